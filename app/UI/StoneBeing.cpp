@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "UI/Render.h"
@@ -9,8 +10,9 @@
 namespace quillfen {
 
 namespace {
-// A breath moves the stone by a point or two: a dozen frames a second look as smooth.
-constexpr double kStoneBreathFrameInterval = 1.0 / 12.0;
+// How far a breath swells the stone, from its breath out to its breath in.
+constexpr double kBreathOutScale = 0.985;
+constexpr double kBreathInScale = 1.015;
 }  // namespace
 
 void paintStoneBeing(QPainter& painter, const QRectF& canvas, const StoneBeingState& s) {
@@ -36,32 +38,53 @@ void paintStoneBeing(QPainter& painter, const QRectF& canvas, const StoneBeingSt
     });
 }
 
+bool breathMovedVisibly(double scale, double paintedScale, double targetScale, qreal stoneWidth,
+                        qreal devicePixelRatio) {
+    const double widthMoved = std::abs(scale - paintedScale) * stoneWidth * std::max<qreal>(1.0, devicePixelRatio);
+    return widthMoved >= 1.0 || scale == targetScale;
+}
+
 StoneBeing::StoneBeing(StoneFace face, const StoneIdentity& identity, qreal width, bool fadesWhileBreathing,
                        QWidget* parent, AnimationDriver& driver, AnyRNGBox random)
     : QWidget(parent),
-      scale_(driver, 0.985),
+      scale_(driver, kBreathOutScale),
       opacity_(driver, 0.72),
       breath_(
           driver, std::move(random), [this] { return mayBreathe(); },
           [this](const Animation& a) {
-              scale_.animateTo(1.015, a, kStoneBreathFrameInterval);
-              opacity_.animateTo(1.0, a, kStoneBreathFrameInterval);
+              scale_.animateTo(kBreathInScale, a, breathSampling(a));
+              opacity_.animateTo(1.0, a, breathSampling(a));
           },
           [this](const Animation& a) {
-              scale_.animateTo(0.985, a, kStoneBreathFrameInterval);
-              opacity_.animateTo(0.72, a, kStoneBreathFrameInterval);
+              scale_.animateTo(kBreathOutScale, a, breathSampling(a));
+              opacity_.animateTo(0.72, a, breathSampling(a));
           }) {
     state_.shape = {face, identity, width};
     state_.fadesWhileBreathing = fadesWhileBreathing;
-    auto repaint = [this] {
-        state_.breathScale = scale_.value();
-        state_.breathOpacity = opacity_.value();
-        update();
-    };
-    scale_.setOnChange(repaint);
-    opacity_.setOnChange(repaint);
+    scale_.setOnChange([this] { breathMoved(); });
+    opacity_.setOnChange([this] { breathMoved(); });
     setAttribute(Qt::WA_TranslucentBackground, true);
     setFixedSize(sizeHint());
+    sight_ = std::make_unique<VisibilityWatch>(*this, [this](bool seen) {
+        if (seen) breath_.start(); else pause();
+    });
+}
+
+void StoneBeing::breathMoved() {
+    state_.breathScale = scale_.value();
+    state_.breathOpacity = opacity_.value();
+    // The fade follows the swell's curve, so it is drawn whenever the swell is.
+    if (breathMovedVisibly(scale_.value(), paintedScale_, scale_.target(), state_.shape.width, devicePixelRatioF()))
+        update();
+}
+
+double StoneBeing::breathSampling(const Animation& breath) const {
+    // About two samples for each device pixel the breath moves the stone's width: finer ones
+    // would find nothing to draw, and each wakes the application. A 66-point stone moves two
+    // pixels in a breath in, and is sampled twice a second rather than twelve times.
+    const double pixels =
+        (kBreathInScale - kBreathOutScale) * state_.shape.width * std::max<qreal>(1.0, devicePixelRatioF());
+    return std::clamp(breath.duration / std::max(pixels, 1.0) / 2, 1.0 / 12, 0.5);
 }
 
 QSize StoneBeing::sizeHint() const {
@@ -70,7 +93,13 @@ QSize StoneBeing::sizeHint() const {
 }
 
 bool StoneBeing::mayBreathe() const {
-    return breathes(state_.shape.face) && !state_.reduceMotion && isVisible();
+    return breathes(state_.shape.face) && !state_.reduceMotion && sight_ && sight_->seen();
+}
+
+void StoneBeing::pause() {
+    breath_.stop();
+    scale_.set(scale_.value());
+    opacity_.set(opacity_.value());
 }
 
 void StoneBeing::holdStill() {
@@ -106,25 +135,24 @@ void StoneBeing::setStoneWidth(qreal width) {
 void StoneBeing::setReduceMotion(bool reduce) {
     if (reduce == state_.reduceMotion) return;
     state_.reduceMotion = reduce;
-    if (reduce) breath_.stop(); else breath_.start();
+    if (reduce) pause(); else breath_.start();
     update();
 }
 
-void StoneBeing::paintEvent(QPaintEvent*) {
+void StoneBeing::setBackdrop(const QColor& colour) {
+    if (colour == backdrop_) return;
+    backdrop_ = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid() && backdrop_.alpha() == 255);
+    update();
+}
+
+void StoneBeing::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (backdrop_.isValid()) painter.fillRect(event->rect(), backdrop_);
     prepare(painter);
+    paintedScale_ = state_.breathScale;
     const qreal w = state_.shape.width;
     paintStoneBeing(painter, QRectF((width() - w) / 2, (height() - w * 2 / 3) / 2, w, w * 2 / 3), state_);
-}
-
-void StoneBeing::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    breath_.start();
-}
-
-void StoneBeing::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    breath_.stop();
 }
 
 }  // namespace quillfen
