@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace quillfen::test {
+
+// The accessibility bus of a session, as a desktop runs it: at-spi2-core's launcher on the
+// session's bus, with assistive technologies asked for as GNOME asks for them when its
+// toolkit-accessibility key is on. A toolkit started on that session then hands its tree over.
+// Its registry lives on the X `display` of the desktop.
+class AccessibilityBus {
+public:
+    AccessibilityBus(const PrivateBus& session, const std::string& display);
+    // Empty once the launcher answers and has taken the wish; what went wrong otherwise.
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::string problem_;
+    std::optional<ChildProcess> launcher_;
+};
+
+// One object of an application's accessibility tree as a screen reader reads it.
+struct AccessibleNode {
+    std::string role;
+    std::string name;
+    std::string description;
+    std::vector<std::string> states;
+    std::vector<std::string> interfaces;
+    // Only where it offers text.
+    std::optional<std::string> text;
+    // On the screen, in pixels: x, y, width, height; only where it has a place.
+    std::optional<std::vector<int>> extents;
+    std::vector<AccessibleNode> children;
+    // Child indexes from the application down, as the reader's focus takes them.
+    std::string path;
+
+    bool has(const std::string& state) const;
+    bool offers(const std::string& interface) const;
+    // Every object below this one, depth first, in reading order.
+    void visit(const std::function<void(const AccessibleNode&)>& each) const;
+    // The first object below (or this one) for which `match` holds.
+    const AccessibleNode* find(const std::function<bool(const AccessibleNode&)>& match) const;
+};
+
+// The tree of the application of process `pid`, read on the session `environment` names (as
+// DBUS_SESSION_BUS_ADDRESS); nothing when that process has no application on the bus. Given
+// `focus` (an object's path), that object is asked to take the focus first.
+std::optional<AccessibleNode> readAccessibleTree(pid_t pid, const std::map<std::string, std::string>& environment,
+                                                 const std::optional<std::string>& focus = std::nullopt);
+
+}  // namespace quillfen::test

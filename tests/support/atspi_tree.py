@@ -1,0 +1,89 @@
+'''Prints, as one JSON document, the accessibility tree that a screen reader is handed for the
+application of one process: every object under it, with its role, name, description, states,
+interfaces, its text where it offers text, its place on the screen where it has one, and its
+children in order.
+
+Usage: atspi_tree.py PID [--focus PATH]
+PATH, given, is a list of child indexes from the application down, as "0/3/1": that object is
+first asked to take the focus (as a screen reader moves to a control) and the tree is read after.
+Without an application of that process on the bus it prints null. It runs under the distribution's
+interpreter (python3-gi with the AT-SPI library's typelib), as Orca does.
+'''
+
+import json
+import sys
+import time
+
+import gi
+
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi  # noqa: E402
+
+# A broken or endless tree ends the walk rather than the test.
+MAX_OBJECTS = 5000
+
+
+def states(accessible):
+    names = []
+    state_set = accessible.get_state_set()
+    for state in state_set.get_states():
+        names.append(Atspi.StateType(state).value_nick)
+    return sorted(names)
+
+
+def node(accessible, budget):
+    budget[0] -= 1
+    if budget[0] < 0:
+        return None
+    interfaces = sorted(accessible.get_interfaces())
+    entry = {
+        'role': accessible.get_role_name(),
+        'name': accessible.get_name() or '',
+        'description': accessible.get_description() or '',
+        'states': states(accessible),
+        'interfaces': interfaces,
+        'children': [],
+    }
+    if 'Text' in interfaces:
+        entry['text'] = Atspi.Text.get_text(accessible, 0, -1) or ''
+    if 'Component' in interfaces:
+        box = Atspi.Component.get_extents(accessible, Atspi.CoordType.SCREEN)
+        entry['extents'] = [box.x, box.y, box.width, box.height]
+    for i in range(accessible.get_child_count()):
+        child = accessible.get_child_at_index(i)
+        if child is not None:
+            made = node(child, budget)
+            if made is not None:
+                entry['children'].append(made)
+    return entry
+
+
+def application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def main():
+    pid = int(sys.argv[1])
+    focus = None
+    if len(sys.argv) == 4 and sys.argv[2] == '--focus':
+        focus = [int(i) for i in sys.argv[3].split('/') if i != '']
+    app = application(pid)
+    if app is not None and focus is not None:
+        target = app
+        for index in focus:
+            target = target.get_child_at_index(index)
+        Atspi.Component.grab_focus(target)
+        # The application moves the focus on its own loop; the tree is read once it has.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not target.get_state_set().contains(Atspi.StateType.FOCUSED):
+            time.sleep(0.02)
+    json.dump(node(app, [MAX_OBJECTS]) if app is not None else None, sys.stdout)
+    sys.stdout.write('\n')
+
+
+main()
