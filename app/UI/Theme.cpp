@@ -42,20 +42,65 @@ double logicalDpi() {
     return screen != nullptr ? std::round(screen->logicalDotsPerInchY()) : 96.0;
 }
 
+// Each colour as drawn normally and at high contrast.
+const QColor& pick(const QColor& normal, const QColor& high) {
+    return look().highContrast ? high : normal;
+}
+
+Look& currentLook() {
+    static Look current;
+    return current;
+}
+
 }  // namespace
+
+const Look& look() {
+    return currentLook();
+}
+
+void setLook(const Look& look) {
+    currentLook() = look;
+}
 
 const QColor& paper() { static const QColor c = rgb(252, 251, 247); return c; }
 const QColor& field() { static const QColor c = rgb(244, 242, 236); return c; }
 const QColor& ink() { static const QColor c = rgb(43, 43, 40); return c; }
-const QColor& ink2() { static const QColor c = rgb(107, 106, 101); return c; }
-const QColor& ink3() { static const QColor c = rgb(157, 156, 150); return c; }
-const QColor& line() { static const QColor c = rgb(228, 226, 219); return c; }
+const QColor& ink2() {
+    static const QColor c = rgb(107, 106, 101), high = rgb(74, 73, 69);
+    return pick(c, high);
+}
+const QColor& ink3() {
+    static const QColor c = rgb(157, 156, 150), high = rgb(107, 106, 101);
+    return pick(c, high);
+}
+const QColor& line() {
+    static const QColor c = rgb(228, 226, 219), high = rgb(128, 127, 122);
+    return pick(c, high);
+}
 const QColor& ember() { static const QColor c = rgb(162, 64, 45); return c; }
-const QColor& moss() { static const QColor c = rgb(90, 124, 90); return c; }
-const QColor& mossSoft() { static const QColor c = rgb(138, 165, 136); return c; }
+const QColor& moss() {
+    static const QColor c = rgb(90, 124, 90), high = rgb(56, 88, 56);
+    return pick(c, high);
+}
+const QColor& mossSoft() {
+    static const QColor c = rgb(138, 165, 136), high = rgb(90, 124, 90);
+    return pick(c, high);
+}
 const QColor& hillFill() { static const QColor c = rgb(223, 230, 220); return c; }
 const QColor& hillFillHeavy() { static const QColor c = rgb(215, 224, 211); return c; }
 const QColor& backdrop() { static const QColor c = QColor::fromRgbF(0.72f, 0.71f, 0.68f); return c; }
+const QColor& controlEdge() {
+    static const QColor c = rgb(140, 139, 134), high = rgb(107, 106, 101);
+    return pick(c, high);
+}
+const QColor& quietControl() {
+    static const QColor c = rgb(140, 139, 134), high = rgb(107, 106, 101);
+    return pick(c, high);
+}
+const QColor& focusRing() {
+    static const QColor high = rgb(43, 43, 40);
+    return pick(moss(), high);
+}
 
 QColor faded(const QColor& colour, double opacity) {
     QColor c = colour;
@@ -81,6 +126,7 @@ const char* family(Face face) {
 
 QFont font(Face face, double pixelSize, QFont::Weight weight) {
     noteMissingOnce(face);
+    pixelSize *= look().textScale;
     QFont f(QString::fromLatin1(family(face)));
     f.setStyleHint(face == Face::mono ? QFont::Monospace : face == Face::serif ? QFont::Serif : QFont::SansSerif);
     const double halves = std::max(2.0, std::round(pixelSize * 2));

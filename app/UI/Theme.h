@@ -6,8 +6,21 @@
 
 namespace quillfen::Theme {
 
+// What the desktop asks of every view: its text larger by a factor (its layout growing with it),
+// and more contrast. Views take it when they are made; the controller makes open windows again
+// when it changes. Main thread only.
+struct Look {
+    double textScale = 1;
+    bool highContrast = false;
+    bool operator==(const Look&) const = default;
+};
+const Look& look();
+void setLook(const Look& look);
+
 // The one palette of every view: sRGB, opaque. Aliases are the very same colours as their
-// bases; the developer window draws with the alias names only.
+// bases; the developer window draws with the alias names only. At high contrast the quieter
+// inks and lines darken, so that every text stands at 4.5:1 on paper and field and every edge
+// of a control at 3:1.
 const QColor& paper();
 const QColor& field();
 const QColor& ink();
@@ -21,6 +34,14 @@ const QColor& hillFill();
 const QColor& hillFillHeavy();
 // The grey the developer's sheets lay the surfaces on: none of the surfaces uses it.
 const QColor& backdrop();
+// The edge of a control's own shape (a switch's track, a capsule button's outline): at 3:1
+// against paper and field whatever the desktop asks, so that a control shows as one.
+const QColor& controlEdge();
+// The text of a quiet control (Back, Settings, Quit) where labels around it are in `ink3`: the
+// same grey, dark enough to read as something to press.
+const QColor& quietControl();
+// The ring that shows which control has the keyboard's focus: 3:1 against paper and field.
+const QColor& focusRing();
 
 inline const QColor& cream() { return paper(); }
 inline const QColor& brown70() { return ink2(); }
@@ -37,8 +58,8 @@ QColor faded(const QColor& colour, double opacity);
 // the ends.
 QColor mixed(const QColor& from, const QColor& to, double t);
 
-// The three faces, named here and nowhere else. Sizes are pixels (device-independent), half
-// pixels kept: Qt takes whole pixels only, so a font with a half carries its size as a point
+// The three faces, named here and nowhere else. Sizes are pixels (device-independent) at the
+// desktop's text size (`look().textScale` times the size asked for), half pixels kept: Qt takes whole pixels only, so a font with a half carries its size as a point
 // size, which Qt's own widgets round and the views that draw text themselves keep (see
 // `drawnFont`). A face that is not installed is logged once and Qt's fallback stands in.
 enum class Face { sans, serif, mono };
