@@ -2,25 +2,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Subscription.h"
 
 namespace quillfen {
 
-// The desktop's wishes for how things look: whether animations are off, and whether it is
-// dark. Until the desktop answers (or when nothing answers) motion is on and it is light.
+// The desktop's wishes for how things look: whether animations are off, whether it is dark,
+// how much larger it wants text, and whether it asks for high contrast. Until the desktop answers
+// (or when nothing answers) motion is on, it is light, text is as it is and contrast normal.
 class DesktopAppearance {
 public:
     virtual ~DesktopAppearance() = default;
     virtual bool reduceMotion() const = 0;
     virtual bool prefersDark() const = 0;
-    // Called on the main thread whenever either changes.
+    // The factor the desktop itself states for text, where it states one: GNOME's
+    // text-scaling-factor, or KDE's general font against its default of 10 points.
+    virtual std::optional<double> textScale() const = 0;
+    virtual bool highContrast() const = 0;
+    // Called on the main thread whenever any of them changes.
     virtual Subscription subscribe(std::function<void()> onChange) = 0;
 };
 
-// The freedesktop settings portal on the session bus (GNOME's enable-animations, KDE's
-// AnimationDurationFactor, org.freedesktop.appearance reduced-motion and color-scheme), asked
-// without blocking.
+// The freedesktop settings portal on the session bus (GNOME's enable-animations,
+// text-scaling-factor and high-contrast, KDE's AnimationDurationFactor and general font,
+// org.freedesktop.appearance reduced-motion, color-scheme and contrast), asked without blocking.
 std::unique_ptr<DesktopAppearance> makeDesktopAppearance();
 
 }  // namespace quillfen

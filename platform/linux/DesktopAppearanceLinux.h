@@ -11,8 +11,11 @@ namespace quillfen {
 // its SettingChanged. Less motion is asked of it three ways, each desktop's own: GNOME's
 // org.gnome.desktop.interface enable-animations, KDE's org.kde.kdeglobals.KDE
 // AnimationDurationFactor (0 is instant) and the portal's own org.freedesktop.appearance
-// reduced-motion. Each keeps its last answer, and motion is reduced while any of them asks so; a
-// key the portal does not know is no answer.
+// reduced-motion. Larger text two ways: GNOME's text-scaling-factor, and KDE's general font
+// (org.kde.kdeglobals.General font) against Plasma's 10 points; GNOME's where both answer. High
+// contrast two ways: GNOME's org.gnome.desktop.a11y.interface high-contrast and the portal's
+// org.freedesktop.appearance contrast. Each keeps its last answer, and a wish holds while any of
+// its settings states it; a key the portal does not know is no answer.
 std::unique_ptr<DesktopAppearance> makePortalAppearance(const QDBusConnection& sessionBus);
 
 }  // namespace quillfen

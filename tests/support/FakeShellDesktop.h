@@ -108,8 +108,12 @@ class FakeDesktopAppearance final : public DesktopAppearance {
 public:
     bool reduce = false;
     bool dark = false;
+    std::optional<double> text;
+    bool contrast = false;
     bool reduceMotion() const override { return reduce; }
     bool prefersDark() const override { return dark; }
+    std::optional<double> textScale() const override { return text; }
+    bool highContrast() const override { return contrast; }
     Subscription subscribe(std::function<void()> onChange) override { return listeners_.add(std::move(onChange)); }
     void change() { listeners_.notify(); }
 

@@ -140,5 +140,79 @@ TEST(DesktopAppearanceLinux, EachSettingKeepsItsLastAnswerAsThePortalSaysItChang
     }
 }
 
+TEST(DesktopAppearanceLinux, TakesTheTextSizeAndContrastEachDesktopStates) {
+    const struct {
+        const char* name;
+        const char* parameters;
+        std::optional<double> text;
+        bool contrast;
+    } cases[] = {
+        {"GNOME's Large Text",
+         R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.25]]})", 1.25, false},
+        {"GNOME's factor as text",
+         R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "s", "1.5"]]})", 1.5, false},
+        {"GNOME's factor out of its range",
+         R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 40.0]]})", std::nullopt, false},
+        {"KDE's font at 15 points",
+         R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans,15,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"]]})",
+         1.5, false},
+        {"KDE's font without a size",
+         R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans"]]})", std::nullopt, false},
+        {"KDE's font in pixels", R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans,-1,20,5"]]})",
+         std::nullopt, false},
+        {"GNOME's before KDE's",
+         R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans,12,-1,5,50,0,0,0,0,0"],
+                          ["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.25]]})",
+         1.25, false},
+        {"GNOME's high contrast",
+         R"({"settings": [["org.gnome.desktop.a11y.interface", "high-contrast", "b", true]]})", std::nullopt, true},
+        {"the portal's high contrast",
+         R"({"settings": [["org.freedesktop.appearance", "contrast", "u", 1]]})", std::nullopt, true},
+        {"the portal's no preference, GNOME's key off",
+         R"({"settings": [["org.freedesktop.appearance", "contrast", "u", 0],
+                          ["org.gnome.desktop.a11y.interface", "high-contrast", "b", false]]})",
+         std::nullopt, false},
+        {"contrast of another type",
+         R"({"settings": [["org.freedesktop.appearance", "contrast", "b", true]]})", std::nullopt, false},
+        {"keys the portal does not know", R"({})", std::nullopt, false},
+    };
+    PortalScene scene;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.readAfresh(c.parameters);
+        EXPECT_EQ(scene.appearance->textScale(), c.text);
+        EXPECT_EQ(scene.appearance->highContrast(), c.contrast);
+    }
+}
+
+TEST(DesktopAppearanceLinux, FollowsTheTextSizeAndContrastAsThePortalSaysTheyChanged) {
+    PortalScene scene;
+    scene.readAfresh(R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})");
+    int heard = 0;
+    Subscription listening = scene.appearance->subscribe([&] { ++heard; });
+    const struct {
+        const char* ns;
+        const char* key;
+        QVariant value;
+        std::optional<double> text;
+        bool contrast;
+        int heard;
+    } changes[] = {
+        {"org.gnome.desktop.interface", "text-scaling-factor", 1.5, 1.5, false, 1},
+        {"org.gnome.desktop.interface", "text-scaling-factor", QStringLiteral("large"), 1.5, false, 1},
+        {"org.freedesktop.appearance", "contrast", QVariant::fromValue(1u), 1.5, true, 2},
+        {"org.gnome.desktop.a11y.interface", "high-contrast", false, 1.5, true, 2},
+        {"org.freedesktop.appearance", "contrast", QVariant::fromValue(0u), 1.5, false, 3},
+        {"org.gnome.desktop.interface", "text-scaling-factor", 1.0, 1.0, false, 4},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value.toString().toStdString());
+        scene.change(c.ns, c.key, c.value);
+        EXPECT_EQ(scene.appearance->textScale(), c.text);
+        EXPECT_EQ(scene.appearance->highContrast(), c.contrast);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 }  // namespace
 }  // namespace quillfen
