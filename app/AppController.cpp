@@ -18,6 +18,7 @@
 #include "Onboarding/InterruptBoundary.h"
 #include "Signals/AgentLogFiles.h"
 #include "SingleInstance.h"
+#include "ToolkitScale.h"
 #include "Sky/FarlumeClient.h"
 #include "Support/PathWalk.h"
 #include "Support/Paths.h"
@@ -126,12 +127,19 @@ void AppController::noteOnce(const char* key, std::string_view category, std::st
 
 void AppController::applicationDidFinishLaunching() {
     buildCore();
+    // Before any window is made: each takes the look as it is made.
+    look_ = std::make_unique<DesktopLook>(desktop_.appearance, desktop_.xResources,
+                                          ToolkitScale::personsFactor(desktop_.environment));
+    Theme::setLook(look_->look());
     refreshStoneSurfaces();
     buildStatusItem();
     wirePanelActions();
     QPointer<AppController> self(this);
     appearanceSubscription_ = desktop_.appearance.subscribe([self] {
         if (self) self->followReduceMotion();
+    });
+    lookSubscription_ = look_->subscribe([self] {
+        if (self) self->followDesktopLook();
     });
 
     bool onboardingOpened = false;

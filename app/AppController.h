@@ -19,6 +19,7 @@
 #include "Decision/Decider.h"
 #include "Decision/NudgeBudget.h"
 #include "Desktop.h"
+#include "DesktopLook.h"
 #include "HandoffEntry.h"
 #include "Feedback/FaceFeedbackLog.h"
 #include "Feedback/NudgeOutcomeTracker.h"
@@ -193,6 +194,13 @@ public:
     // The open windows follow the desktop's wish for less motion as it changes, not only as it
     // was when they opened.
     void followReduceMotion();
+    // The windows take the desktop's look (its text size, its contrast) as it changes: the open
+    // ones are built again in it. A change is taken once the desktop has settled, as GNOME states
+    // a new text size twice, in its setting and in Xft.dpi.
+    void followDesktopLook();
+    void rebuildWindows();
+    ManagedWindow::Builder rhythmWindow(bool dev);
+    ManagedWindow::Builder settingsWindow();
     // Shows the onboarding at a step; a model opened for another entry is replaced.
     void openOnboarding(OnboardingBeat beat, OnboardingModel::Entry entry);
     void closeOnboarding();
@@ -419,6 +427,10 @@ private:
     ManagedWindow promiseWindow_{"onboarding"};
     ManagedWindow demoWindow_{"demo"};
     ManagedWindow livingWindow_{"desktop pane"};
+    // Whether the rhythm window shows the developer's view.
+    bool rhythmDev_ = false;
+    std::unique_ptr<DesktopLook> look_;
+    bool lookChangeWaiting_ = false;
 
     // The state of the moment.
     AggravationGate aggravationGate_;
@@ -459,6 +471,7 @@ private:
     Subscription sessionSubscription_;
     Subscription trayHostSubscription_;
     Subscription appearanceSubscription_;
+    Subscription lookSubscription_;
     Subscription switchesGapSubscription_;
     std::vector<std::string> noted_;
 };

@@ -32,6 +32,9 @@ protected:
 
 constexpr std::string_view kMenuInspect = "inspect";
 
+// How long the desktop's look is left to settle before the windows take it.
+constexpr double kLookSettlesSeconds = 0.3;
+
 }  // namespace
 
 void AppController::buildStatusItem() {
@@ -89,9 +92,19 @@ bool AppController::nudgeWaitsUnseen() const {
     return shownNudge_.has_value() && panelModel_.askOpen() && !(notifications_ && notifications_->showsNewest());
 }
 
+ManagedWindow::Builder AppController::rhythmWindow(bool dev) {
+    return [this, dev] {
+        rhythmDev_ = dev;
+        return makeWindow(makeRhythmContent(dev), WindowChrome::rhythm(dev));
+    };
+}
+
+ManagedWindow::Builder AppController::settingsWindow() {
+    return [this] { return makeWindow(makeSettingsContent(), WindowChrome::settings()); };
+}
+
 WindowSlotAction AppController::openInspectWindow(bool dev) {
-    const auto action =
-        inspectWindow_.present([this, dev] { return makeWindow(makeRhythmContent(dev), WindowChrome::rhythm(dev)); });
+    const auto action = inspectWindow_.present(rhythmWindow(dev));
     // Only a window built just now starts the refreshes; a window shown again is as it was.
     if (action == WindowSlotAction::create && inspectWindow_.window() != nullptr) {
         runTick();
@@ -110,7 +123,7 @@ void AppController::answerAPersonsStart() {
 
 void AppController::openSettingsWindow() {
     refreshSettingsModel();
-    settingsWindow_.present([this] { return makeWindow(makeSettingsContent(), WindowChrome::settings()); });
+    settingsWindow_.present(settingsWindow());
 }
 
 void AppController::openOnboarding(OnboardingBeat beat, OnboardingModel::Entry entry) {
@@ -182,6 +195,34 @@ void AppController::followReduceMotion() {
     if (QWidget* promise = promiseWindow_.window())
         if (auto* screen = promise->findChild<OnboardingScreen*>()) screen->setReduceMotion(reduce);
     if (auto* popover = qobject_cast<PopoverWindow*>(popover_.data())) popover->setReduceMotion(reduce);
+}
+
+void AppController::followDesktopLook() {
+    if (lookChangeWaiting_) return;
+    lookChangeWaiting_ = true;
+    later(kLookSettlesSeconds, [this] {
+        lookChangeWaiting_ = false;
+        const Theme::Look look = look_->look();
+        if (look == Theme::look()) return;
+        Theme::setLook(look);
+        rebuildWindows();
+    });
+}
+
+void AppController::rebuildWindows() {
+    inspectWindow_.rebuild(rhythmWindow(rhythmDev_));
+    settingsWindow_.rebuild(settingsWindow());
+    if (livingWindow_.slot().isVisible()) {
+        livingWindow_.dispose();
+        repositionLivingWindow();
+    }
+    if (popover_ && popover_->isVisible()) {
+        // Released as it hides; the panel's state lives in its model.
+        QWidget* old = popover_.data();
+        popover_.clear();
+        old->hide();
+        showPopover();
+    }
 }
 
 void AppController::showPopover() {

@@ -22,6 +22,7 @@
 #include "platform/StatusItem.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/UserDefaults.h"
+#include "platform/XResources.h"
 
 namespace quillfen {
 
@@ -69,6 +70,8 @@ struct Desktop {
     std::function<void()> endDeveloperRun{};
     // Where the user's claude tool is, when it is installed: at its fixed places, then on PATH.
     std::function<std::optional<std::string>()> claudeTool = &ClaudeSidecarMind::defaultExecutable;
+    // What the X server says of sizes (Xft.dpi), where there is one.
+    XResources* xResources = nullptr;
 };
 
 }  // namespace quillfen

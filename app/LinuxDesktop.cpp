@@ -44,6 +44,7 @@ LinuxDesktop::LinuxDesktop(Environment environment)
       audio_(makeAudioDevices()),
       power_(makePowerSources()),
       appearance_(makeDesktopAppearance()),
+      xResources_(makeXResources()),
       notifications_(makeDesktopNotifications()),
       statusItem_(makeStatusItem()),
       terminal_(makeTerminalLauncher()),
@@ -58,7 +59,7 @@ LinuxDesktop::LinuxDesktop(Environment environment)
 LinuxDesktop::~LinuxDesktop() = default;
 
 Desktop LinuxDesktop::desktop() {
-    return Desktop{
+    Desktop desktop{
         systemClock(),
         environment_,
         *defaults_,
@@ -77,6 +78,8 @@ Desktop LinuxDesktop::desktop() {
         [] { return makeLocationManager(); },
         UpkeepServices{},
     };
+    desktop.xResources = xResources_.get();
+    return desktop;
 }
 
 }  // namespace quillfen

@@ -31,6 +31,7 @@ private:
     std::unique_ptr<AudioDevices> audio_;
     std::unique_ptr<PowerSources> power_;
     std::unique_ptr<DesktopAppearance> appearance_;
+    std::unique_ptr<XResources> xResources_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<TerminalLauncher> terminal_;

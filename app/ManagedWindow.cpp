@@ -64,13 +64,40 @@ WindowSlotAction ManagedWindow::present(const Builder& build, const Reuse& confi
         slot_.disposed();
         return action;
     }
+    take(made);
+    // The builder gave the window its size; a window built again takes the place it had.
+    if (geometry_.isEmpty() || !made->restoreGeometry(geometry_)) centre(*made);
+    focus_ = focus;
+    show(*made, focus);
+    return action;
+}
+
+void ManagedWindow::take(QWidget* made) {
     window_ = made;
     made->setAttribute(Qt::WA_DeleteOnClose, false);
     new CloseToHide(made, [this] { hide(); });
-    // The builder gave the window its size; a window built again takes the place it had.
-    if (geometry_.isEmpty() || !made->restoreGeometry(geometry_)) centre(*made);
-    show(*made, focus);
-    return action;
+}
+
+void ManagedWindow::rebuild(const Builder& build) {
+    if (!window_ || !slot_.isVisible()) return;
+    const QPoint at = window_->pos();
+    const bool active = window_->isActiveWindow();
+    release();
+    QWidget* made = build ? build() : nullptr;
+    if (made == nullptr) {
+        slot_.disposed();
+        return;
+    }
+    take(made);
+    // At its new size, from the same corner: the size was the old look's.
+    made->move(at);
+    // Taking the focus only where the old window had it: the person may be working elsewhere.
+    if (active || focus_ == Focus::leaveFocus) {
+        show(*made, focus_);
+        return;
+    }
+    made->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    made->show();
 }
 
 void ManagedWindow::show(QWidget& window, Focus focus) {

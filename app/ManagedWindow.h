@@ -33,6 +33,10 @@ public:
                              Focus focus = Focus::activate);
     // The close button's work: the slot is closed and the window released.
     void hide();
+    // Builds the showing window anew where it stands (the desktop's look changed and its views
+    // take it when made); its state lives in its model. A window not showing is left as it is:
+    // it takes the new look when it is next built.
+    void rebuild(const Builder& build);
     // Tears the window down (at quit); a later present builds a new one.
     void dispose();
 
@@ -41,10 +45,13 @@ public:
 
 private:
     void release();
+    // Holds a window just made: its close button hides it through the slot.
+    void take(QWidget* made);
     void show(QWidget& window, Focus focus);
 
     std::string name_;
     WindowSlot slot_;
+    Focus focus_ = Focus::activate;
     QPointer<QWidget> window_;
     // Released windows whose deletion is still on its way; they go with the slot at the latest,
     // so none outlives the models its views draw from.

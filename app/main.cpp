@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "SingleInstance.h"
 #include "StartRequest.h"
 #include "StrandedEntries.h"
+#include "ToolkitScale.h"
 #include "Support/Paths.h"
 #include "Support/SystemLog.h"
 #include "Support/Threads.h"
@@ -38,6 +40,7 @@
 #include "WindowChrome.h"
 #include "platform/CommandRunner.h"
 #include "platform/CpuAffinity.h"
+#include "platform/XResources.h"
 
 using namespace quillfen;
 
@@ -103,6 +106,16 @@ void leaveOutInputExtension(const Environment& environment, ToolkitVariables& to
     toolkit.set(kWithoutInputExtension, "1");
 }
 
+// The screen's own scale, told to the toolkit's X11 layer (see ToolkitScale); `scale` keeps the
+// variables' names and values until they are handed back.
+void scaleForTheScreen(const Environment& environment, ToolkitScale& scale, ToolkitVariables& toolkit) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string_view(platform).rfind("xcb", 0) != 0) return;
+    scale = ToolkitScale::forScreen(environment, readXSizes(""));
+    for (const auto& [name, value] : scale.variables)
+        toolkit.set(name.c_str(), value.c_str());
+}
+
 // Following the desktop's settings, the toolkit loads the theme plugin the session names, and the
 // widget style that theme names: on Plasma 6 KDE's own (KDEPlasmaPlatformTheme6 and Breeze), which
 // map a hundred libraries more, KDE's frameworks among them, and hold a hundred megabytes and
@@ -158,8 +171,10 @@ int main(int argc, char** argv) {
     QuitSignals::catchFromNow();
 
     ToolkitVariables toolkit;
+    ToolkitScale scale;
     choosePlatform(environment, toolkit);
     leaveOutInputExtension(environment, toolkit);
+    scaleForTheScreen(environment, scale, toolkit);
     keepToTheToolkitsOwnTheme(environment);
     QApplication app(argc, argv);
     toolkit.handBack();

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QDBusVariant>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "support/AccessibilityBus.h"
+#include "support/DesktopSession.h"
+#include "support/QtTestSupport.h"
+#include "support/WindowManager.h"
+
+// X11 last: its macros break other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace quillfen {
+namespace {
+
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+
+// The server's resources as GNOME's settings daemon (or xrdb) leaves them: Xft.dpi alone here.
+void writeXftDpi(const std::string& display, int dpi) {
+    Display* x = XOpenDisplay(display.c_str());
+    ASSERT_NE(x, nullptr);
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(x, False);
+    XCloseDisplay(x);
+}
+
+// The width of the top-level window the window manager lists under `title`, in the screen's
+// pixels; nothing while there is none.
+std::optional<int> windowWidth(const std::string& display, const std::string& title) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return std::nullopt;
+    std::optional<int> width;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const auto* windows = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count && !width; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes{};
+            if (XFetchName(x, windows[i], &name) != 0 && name != nullptr) {
+                if (title == name && XGetWindowAttributes(x, windows[i], &attributes) != 0)
+                    width = attributes.width;
+                XFree(name);
+            }
+        }
+        XFree(data);
+    }
+    XCloseDisplay(x);
+    return width;
+}
+
+// How the settings window shows: its width on the screen, in the screen's pixels, and its
+// heading's height as the screen reader has it, in the toolkit's points.
+struct Measures {
+    int windowWidth = 0;
+    int headingHeight = 0;
+};
+
+// A copy past its first start, with its settings window open, on a laptop's screen of its own
+// (openbox, a settings portal saying what the case says, the accessibility bus that shows where
+// each thing is).
+class SettingsOnADesktop {
+public:
+    SettingsOnADesktop(const char* portalSettings, std::optional<int> xftDpi)
+        : portal_(session_, "settings_portal", portalSettings) {
+        EXPECT_EQ(windowManager_.problem(), "");
+        if (xftDpi) writeXftDpi(display_.name(), *xftDpi);
+        EXPECT_EQ(a11y_.problem(), "");
+        EXPECT_TRUE(bus_.waitForName(kPortal));
+        EXPECT_TRUE(home_.keepAPromise());
+        env_ = test::DesktopSession::current().childEnvironment();
+        env_["DISPLAY"] = display_.name();
+        env_["DBUS_SESSION_BUS_ADDRESS"] = session_.address();
+        env_["DBUS_SYSTEM_BUS_ADDRESS"] = session_.address();
+        env_["TAVRYN_LOCATION_MODE"] = "none";
+        app_.emplace(std::vector<std::string>{QUILLFEN_BINARY, "--settings"}, env_);
+    }
+
+    std::optional<Measures> measures() {
+        const auto tree = test::readAccessibleTree(app_->pid(), env_);
+        if (!tree) return std::nullopt;
+        const auto* heading = tree->find([](const auto& n) { return n.name == "settings" && n.extents; });
+        const auto width = windowWidth(display_.name(), "Tavryn, settings");
+        if (heading == nullptr || !width) return std::nullopt;
+        return Measures{*width, (*heading->extents)[3]};
+    }
+
+    // Waits until the window shows and `done` holds of its measures; the last ones read.
+    std::optional<Measures> measuresOnce(const std::function<bool(const Measures&)>& done) {
+        std::optional<Measures> last;
+        test::waitUntil([&] {
+            last = measures();
+            return last && done(*last);
+        });
+        return last;
+    }
+
+    void portalSays(const char* ns, const char* key, const QVariant& value) {
+        bus_.call(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                  QStringLiteral("Set"),
+                  {QString::fromLatin1(ns), QString::fromLatin1(key), QVariant::fromValue(QDBusVariant(value))});
+    }
+
+private:
+    test::TestHome home_;
+    test::PrivateBus session_;
+    test::VirtualDisplay display_{"1920x1080x24"};
+    test::WindowManager windowManager_{display_.name()};
+    test::AccessibilityBus a11y_{session_, display_.name()};
+    test::DbusMock portal_;
+    test::BusConnection bus_{session_};
+    std::map<std::string, std::string> env_;
+    std::optional<test::ChildProcess> app_;
+};
+
+// Heights of one line of text in whole pixels: within a pixel and a half of the factor's.
+bool grownBy(int measured, int unscaled, double factor) {
+    return std::abs(measured - unscaled * factor) <= 1.5;
+}
+
+// The desktop's wish for larger text grows the text, once, and the window no wider; the screen's
+// own scale (a 2x screen's Xft.dpi) grows the whole window, its text in points as it was.
+TEST(DesktopLook, TheSettingsTextGrowsByTheDesktopsWishOnceAndTheWindowOnlyByTheScreensScale) {
+    SettingsOnADesktop plain(R"({})", std::nullopt);
+    const auto unscaled = plain.measuresOnce([](const Measures&) { return true; });
+    ASSERT_TRUE(unscaled) << "the settings window never showed to the reader";
+
+    const char* gnomeLargeText =
+        R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.5]]})";
+    const struct {
+        const char* name;
+        const char* portal;
+        std::optional<int> xftDpi;
+        double text;
+        double window;
+    } cases[] = {
+        {"GNOME's text size through the settings portal", gnomeLargeText, std::nullopt, 1.5, 1},
+        {"GNOME's text size and the Xft.dpi its daemon makes from it", gnomeLargeText, 144, 1.5, 1},
+        {"Xft.dpi where that is all there is", R"({})", 144, 1.5, 1},
+        {"KDE's general font at 15 points",
+         R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans,15,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"]]})",
+         std::nullopt, 1.5, 1},
+        {"a 2x screen's Xft.dpi", R"({})", 192, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsOnADesktop copy(c.portal, c.xftDpi);
+        const auto seen = copy.measuresOnce([&](const Measures& m) {
+            return grownBy(m.headingHeight, unscaled->headingHeight, c.text);
+        });
+        ASSERT_TRUE(seen) << "the settings window never showed to the reader";
+        EXPECT_TRUE(grownBy(seen->headingHeight, unscaled->headingHeight, c.text))
+            << seen->headingHeight << " against " << unscaled->headingHeight;
+        EXPECT_EQ(seen->windowWidth, static_cast<int>(unscaled->windowWidth * c.window));
+    }
+}
+
+TEST(DesktopLook, AnOpenWindowsTextFollowsTheDesktopsTextSizeAsItChanges) {
+    SettingsOnADesktop copy(R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})",
+                            std::nullopt);
+    const auto before = copy.measuresOnce([](const Measures&) { return true; });
+    ASSERT_TRUE(before) << "the settings window never showed to the reader";
+    for (const double factor : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(factor);
+        copy.portalSays("org.gnome.desktop.interface", "text-scaling-factor", factor);
+        const auto after = copy.measuresOnce([&](const Measures& m) {
+            return grownBy(m.headingHeight, before->headingHeight, factor);
+        });
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(grownBy(after->headingHeight, before->headingHeight, factor))
+            << after->headingHeight << " against " << before->headingHeight;
+        EXPECT_EQ(after->windowWidth, before->windowWidth);
+    }
+}
+
+}  // namespace
+}  // namespace quillfen
