@@ -86,7 +86,7 @@ GroundingView::GroundingView(std::function<void()> onDone, QWidget* parent, Anim
     dots_->setFixedSize(static_cast<int>(5 * kDot + 4 * kDotSpacing), static_cast<int>(kDot));
     row->addWidget(dots_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    button_ = new PlainTextButton({}, Theme::sans(13), Theme::ink3(), this);
+    button_ = new PlainTextButton({}, Theme::sans(13), Theme::quietControl(), this);
     button_->setObjectName("leaveButton");
     row->addWidget(button_, 0, Qt::AlignVCenter);
     column->addLayout(row);

@@ -238,11 +238,11 @@ MirrorPanel::MirrorPanel(MirrorModel& model, InspectModel& inspect, Actions acti
     buttons->addStretch(1);
     const QFont font = Theme::sans(12.5);
     if (actions.onSettings) {
-        buttons->addWidget(ViewBuilding::plainButton("settingsButton", QStringLiteral("Settings"), font, Theme::ink3(),
+        buttons->addWidget(ViewBuilding::plainButton("settingsButton", QStringLiteral("Settings"), font, Theme::quietControl(),
                                                      std::move(actions.onSettings)));
     }
     if (actions.onQuit) {
-        buttons->addWidget(ViewBuilding::plainButton("quitButton", QStringLiteral("Quit"), font, Theme::ink3(),
+        buttons->addWidget(ViewBuilding::plainButton("quitButton", QStringLiteral("Quit"), font, Theme::quietControl(),
                                                      std::move(actions.onQuit)));
     }
     layout->addWidget(footer);

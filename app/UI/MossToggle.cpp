@@ -15,7 +15,8 @@ void paintMossToggle(QPainter& painter, const QRectF& box, const MossToggleState
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::mixed(Theme::field(), Theme::faded(Theme::moss(), 0.85), s.knob));
     painter.drawRoundedRect(track, radius, radius);
-    painter.setPen(QPen(Theme::line(), 1));
+    // Off, the edge is all that shows a switch is there, on paper as on the field track.
+    painter.setPen(QPen(Theme::mixed(Theme::controlEdge(), Theme::moss(), s.knob), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 
@@ -25,7 +26,9 @@ void paintMossToggle(QPainter& painter, const QRectF& box, const MossToggleState
     painter.setBrush(QColor(0, 0, 0, 38));
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(Qt::white);
-    painter.drawEllipse(knob);
+    // At high contrast the knob, which says on or off by where it stands, has an edge of its own.
+    if (Theme::look().highContrast) painter.setPen(QPen(Theme::controlEdge(), 1));
+    painter.drawEllipse(Theme::look().highContrast ? knob.adjusted(0.5, 0.5, -0.5, -0.5) : knob);
     painter.restore();
 }
 

@@ -70,14 +70,15 @@ TextBlock* makeText(QWidget* parent, const char* name, const QString& text, cons
     return block;
 }
 
-// The hairline between the rows of a list, across the full width.
-QWidget* hairline(QWidget* parent) {
+// The hairline between the rows of a list, across the full width; a text field's edge in the
+// colour of a control's.
+QWidget* hairline(QWidget* parent, const QColor& colour = Theme::line()) {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("divider"));
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette p = line->palette();
-    p.setColor(QPalette::Window, Theme::line());
+    p.setColor(QPalette::Window, colour);
     line->setPalette(p);
     return line;
 }
@@ -119,7 +120,7 @@ ButtonLook primaryLook(bool enabled) {
 ButtonLook quietLook() {
     ButtonLook look;
     look.font = Theme::sans(13);
-    look.text = Theme::ink3();
+    look.text = Theme::quietControl();
     look.padding = QMarginsF(kFocusMargin, kFocusMargin, kFocusMargin, kFocusMargin);
     return look;
 }
@@ -131,7 +132,8 @@ ButtonLook chipLook(bool on) {
     look.padding = QMarginsF(14, 7, 14, 7);
     look.radius = 20;
     look.fill = on ? Theme::field() : QColor(Qt::transparent);
-    look.outline = on ? Theme::ink3() : Theme::line();
+    // An unchosen chip is still a control: its edge shows at 3:1.
+    look.outline = on ? Theme::ink2() : Theme::controlEdge();
     return look;
 }
 
@@ -141,7 +143,7 @@ ButtonLook allowLook() {
     look.text = Theme::ink2();
     look.padding = QMarginsF(12, 6, 12, 6);
     look.radius = 3;
-    look.outline = Theme::line();
+    look.outline = Theme::controlEdge();
     return look;
 }
 
@@ -431,7 +433,7 @@ OnboardingScreen::QuietField OnboardingScreen::buildQuietField(QWidget* parent, 
     connect(field.edit, &QLineEdit::textEdited, this,
             [this, write](const QString& text) { (model_.get()->*write)(text.toStdString()); });
     layout->addWidget(field.edit);
-    layout->addWidget(hairline(field.box));
+    layout->addWidget(hairline(field.box, Theme::controlEdge()));
     field.box->hide();
     return field;
 }
@@ -743,7 +745,7 @@ void OnboardingScreen::refresh() {
         const bool selected = kAllInterruptBoundaries[i] == m.boundary();
         boundaryRows_[i]->setChecked(selected);
         boundaryMarks_[i] = selected ? CircleMarkState{Qt::transparent, Theme::moss(), 4}
-                                     : CircleMarkState{Qt::transparent, Theme::ink3(), 1};
+                                     : CircleMarkState{Qt::transparent, Theme::controlEdge(), 1};
         boundaryRows_[i]->update();
     }
     exampleLine_->setText(QStringLiteral("\u201C") + ViewBuilding::text(InterruptBoundaries::exampleLine(m.boundary())) +

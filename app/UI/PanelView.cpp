@@ -205,9 +205,9 @@ void PanelView::buildCalmBody() {
     auto* inspect = new PlainTextButton(panelText("What I’m seeing"), Theme::sans(14, QFont::Medium),
                                         Theme::ink(), calmBody_);
     inspect->setObjectName("inspectButton");
-    preview_ = new PlainTextButton(panelText("Show me a nudge"), Theme::sans(14), Theme::ink3(), calmBody_);
+    preview_ = new PlainTextButton(panelText("Show me a nudge"), Theme::sans(14), Theme::quietControl(), calmBody_);
     preview_->setObjectName("previewButton");
-    changeNote_ = new PlainTextButton(panelText("Change my note"), Theme::sans(14), Theme::ink3(), calmBody_);
+    changeNote_ = new PlainTextButton(panelText("Change my note"), Theme::sans(14), Theme::quietControl(), calmBody_);
     changeNote_->setObjectName("changeNoteButton");
     for (PlainTextButton* b : {inspect, preview_, changeNote_}) links->addWidget(b, 0, Qt::AlignLeft);
     column->addLayout(links);
@@ -340,7 +340,7 @@ QWidget* PanelView::buildAskContent() {
     primary_ = new PlainTextButton({}, Theme::sans(15, QFont::Medium), Theme::ink(), content);
     primary_->setObjectName("primaryButton");
     primary_->setUnderlined(true);
-    dismiss_ = new PlainTextButton({}, Theme::sans(13), Theme::ink3(), content);
+    dismiss_ = new PlainTextButton({}, Theme::sans(13), Theme::quietControl(), content);
     dismiss_->setObjectName("dismissButton");
     actions->addWidget(primary_, 0, Qt::AlignVCenter);
     actions->addWidget(dismiss_, 0, Qt::AlignVCenter);
@@ -379,7 +379,7 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
     auto* choices = new QHBoxLayout;
     choices->setSpacing(16);
     for (NudgeFrequency f : kAllNudgeFrequencies) {
-        auto* button = new PlainTextButton(ViewBuilding::text(label(f)), Theme::sans(12.5), Theme::ink3(), footer);
+        auto* button = new PlainTextButton(ViewBuilding::text(label(f)), Theme::sans(12.5), Theme::quietControl(), footer);
         button->setObjectName(ViewBuilding::text(toString(f)) + QStringLiteral("Button"));
         choices->addWidget(button, 0, Qt::AlignVCenter);
         frequencyButtons_.emplace_back(f, button);
@@ -392,9 +392,9 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
     row->addStretch(1);
     auto* exits = new QHBoxLayout;
     exits->setSpacing(16);
-    auto* settings = new PlainTextButton(panelText("Settings"), Theme::sans(12.5), Theme::ink3(), footer);
+    auto* settings = new PlainTextButton(panelText("Settings"), Theme::sans(12.5), Theme::quietControl(), footer);
     settings->setObjectName("settingsButton");
-    auto* quit = new PlainTextButton(panelText("Quit"), Theme::sans(12.5), Theme::ink3(), footer);
+    auto* quit = new PlainTextButton(panelText("Quit"), Theme::sans(12.5), Theme::quietControl(), footer);
     quit->setObjectName("quitButton");
     exits->addWidget(settings, 0, Qt::AlignVCenter);
     exits->addWidget(quit, 0, Qt::AlignVCenter);
@@ -408,7 +408,7 @@ void PanelView::applyFooter() {
     for (auto& [f, button] : frequencyButtons_) {
         const bool marked = toString(f) == toString(model_.frequency());
         button->setLook(Theme::sans(12.5, marked ? QFont::Medium : QFont::Normal),
-                        marked ? Theme::ink() : Theme::ink3());
+                        marked ? Theme::ink() : Theme::quietControl());
         button->setVisible(!model_.observeOnly());
     }
 }

@@ -121,7 +121,7 @@ SettingsView::SettingsView(SettingsModel& model, QWidget* parent, AnimationDrive
     install_ =
         new PlainTextButton(settingsText("Install"), Theme::sans(12.5, QFont::Medium), Theme::ink(), face);
     install_->setObjectName("installButton");
-    install_->setCapsule(QMargins(12, 5, 12, 5), Theme::line());
+    install_->setCapsule(QMargins(12, 5, 12, 5), Theme::controlEdge());
     faceLayout->addWidget(on);
     faceLayout->addWidget(install_);
     QObject::connect(install_, &QAbstractButton::clicked, this, [this] { callIfSet(model_.onInstallClaudeFace); });

@@ -94,7 +94,7 @@ const QColor& controlEdge() {
     return pick(c, high);
 }
 const QColor& quietControl() {
-    static const QColor c = rgb(140, 139, 134), high = rgb(107, 106, 101);
+    static const QColor c = rgb(128, 127, 122), high = rgb(107, 106, 101);
     return pick(c, high);
 }
 const QColor& focusRing() {
