@@ -60,11 +60,15 @@ std::optional<int> windowWidth(const std::string& display, const std::string& ti
     return width;
 }
 
-// How the settings window shows: its width on the screen, in the screen's pixels, and its
-// heading's height as the screen reader has it, in the toolkit's points.
+// How the settings window shows: its width on the screen, in the screen's pixels, and, as the
+// screen reader has them, its width and its heading's height (in the toolkit's points or the
+// screen's pixels, as the toolkit's version reports them: compared with each other only).
 struct Measures {
     int windowWidth = 0;
+    int readersWidth = 0;
     int headingHeight = 0;
+    // The heading's height against the window's width, as the reader has both.
+    double headingShare() const { return static_cast<double>(headingHeight) / readersWidth; }
 };
 
 // A copy past its first start, with its settings window open, on a laptop's screen of its own
@@ -90,10 +94,11 @@ public:
     std::optional<Measures> measures() {
         const auto tree = test::readAccessibleTree(app_->pid(), env_);
         if (!tree) return std::nullopt;
+        const auto* window = tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
         const auto* heading = tree->find([](const auto& n) { return n.name == "settings" && n.extents; });
         const auto width = windowWidth(display_.name(), "Tavryn, settings");
-        if (heading == nullptr || !width) return std::nullopt;
-        return Measures{*width, (*heading->extents)[3]};
+        if (window == nullptr || heading == nullptr || !width || (*window->extents)[2] <= 0) return std::nullopt;
+        return Measures{*width, (*window->extents)[2], (*heading->extents)[3]};
     }
 
     // Waits until the window shows and `done` holds of its measures; the last ones read.
@@ -124,9 +129,11 @@ private:
     std::optional<test::ChildProcess> app_;
 };
 
-// Heights of one line of text in whole pixels: within a pixel and a half of the factor's.
-bool grownBy(int measured, int unscaled, double factor) {
-    return std::abs(measured - unscaled * factor) <= 1.5;
+// A line of text against the window's width: grown by the factor, within a pixel and a half of
+// the line's height.
+bool grownBy(const Measures& measured, const Measures& unscaled, double factor) {
+    const double expected = unscaled.headingShare() * factor;
+    return std::abs(measured.headingShare() - expected) <= 1.5 / measured.readersWidth;
 }
 
 // The desktop's wish for larger text grows the text, once, and the window no wider; the screen's
@@ -156,12 +163,11 @@ TEST(DesktopLook, TheSettingsTextGrowsByTheDesktopsWishOnceAndTheWindowOnlyByThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsOnADesktop copy(c.portal, c.xftDpi);
-        const auto seen = copy.measuresOnce([&](const Measures& m) {
-            return grownBy(m.headingHeight, unscaled->headingHeight, c.text);
-        });
+        const auto seen = copy.measuresOnce([&](const Measures& m) { return grownBy(m, *unscaled, c.text); });
         ASSERT_TRUE(seen) << "the settings window never showed to the reader";
-        EXPECT_TRUE(grownBy(seen->headingHeight, unscaled->headingHeight, c.text))
-            << seen->headingHeight << " against " << unscaled->headingHeight;
+        EXPECT_TRUE(grownBy(*seen, *unscaled, c.text))
+            << seen->headingHeight << " of " << seen->readersWidth << " against " << unscaled->headingHeight
+            << " of " << unscaled->readersWidth;
         EXPECT_EQ(seen->windowWidth, static_cast<int>(unscaled->windowWidth * c.window));
     }
 }
@@ -174,11 +180,9 @@ TEST(DesktopLook, AnOpenWindowsTextFollowsTheDesktopsTextSizeAsItChanges) {
     for (const double factor : {1.5, 1.25, 1.0}) {
         SCOPED_TRACE(factor);
         copy.portalSays("org.gnome.desktop.interface", "text-scaling-factor", factor);
-        const auto after = copy.measuresOnce([&](const Measures& m) {
-            return grownBy(m.headingHeight, before->headingHeight, factor);
-        });
+        const auto after = copy.measuresOnce([&](const Measures& m) { return grownBy(m, *before, factor); });
         ASSERT_TRUE(after);
-        EXPECT_TRUE(grownBy(after->headingHeight, before->headingHeight, factor))
+        EXPECT_TRUE(grownBy(*after, *before, factor))
             << after->headingHeight << " against " << before->headingHeight;
         EXPECT_EQ(after->windowWidth, before->windowWidth);
     }
