@@ -122,7 +122,8 @@ NumbersRow::NumbersRow(const Counts& counts, QWidget* parent, AnimationDriver& d
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         column->addWidget(value);
-        column->addWidget(ViewBuilding::label("", Theme::sans(10), Theme::ink3(), false,
+        // A label wraps where larger text leaves its fifth of the row too narrow.
+        column->addWidget(ViewBuilding::label("", Theme::sans(10), Theme::ink3(), true,
                                               QString::fromLatin1(kStats[i].label)));
         column->itemAt(1)->widget()->setObjectName(QString::fromLatin1(kStats[i].name) + QStringLiteral("Label"));
         layout->addWidget(stat, 1, Qt::AlignTop);

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -70,7 +73,9 @@ void paintEmberRule(QPainter& painter, const QRectF& box) {
 PanelView::PanelView(PanelModel& model, std::optional<PanelMirror> mirror, WindowPresence presence,
                      QWidget* parent, AnimationDriver& driver)
     : QWidget(parent), model_(model), mirror_(std::move(mirror)), presence_(presence), driver_(driver) {
-    setFixedWidth(static_cast<int>(presence_.width));
+    // Wider as the desktop's text is larger: the footer's words only just fit its width as drawn,
+    // and do not wrap.
+    setFixedWidth(static_cast<int>(std::ceil(presence_.width * std::max(1.0, Theme::look().textScale))));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::paper());
     setPalette(palette);

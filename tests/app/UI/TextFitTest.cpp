@@ -4,9 +4,15 @@
 #include <functional>
 #include <memory>
 
+#include "UI/InspectModel.h"
+#include "UI/MirrorModel.h"
+#include "UI/MirrorPanel.h"
+#include "UI/OnboardingScreen.h"
 #include "UI/PanelView.h"
 #include "UI/SettingsView.h"
+#include "support/FixedClock.h"
 #include "support/QtTestSupport.h"
+#include "support/ScopedLook.h"
 #include "support/SteppedMotion.h"
 #include "support/TextFits.h"
 
@@ -38,10 +44,23 @@ struct ViewScene {
         if (panel.nudge()) panel.setAskPhase(AskPhase::expanding);
     }
     void openSettings() { view = std::make_unique<SettingsView>(settings, nullptr, motion.driver); }
+    void openFirstStart(OnboardingBeat beat) {
+        view = std::make_unique<OnboardingScreen>(
+            std::make_unique<OnboardingModel>(beat, OnboardingModel::Entry::firstRun, clock), nullptr, motion.driver);
+    }
+    void openRhythm() {
+        view = std::make_unique<MirrorPanel>(mirror, inspect, MirrorPanel::Actions{[] {}, [] {}, [] {}}, clock, nullptr,
+                                             motion.driver);
+    }
+
+    test::FixedClock clock{test::at("2026-03-04T15:20:00Z")};
+    InspectModel inspect{test::at("2026-03-04T15:20:00Z")};
+    MirrorModel mirror;
 };
 
-// Run once as it is and once more by CTest at twice the scale: the views are shown as windows,
-// sized by nothing but themselves, as a person would see them.
+// Run once as it is and once more by CTest at twice the scale, each with the text as drawn and as
+// the desktop's Large Text makes it: the views are shown as windows, sized by nothing but
+// themselves, as a person would see them.
 TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
     const std::string wrapping = "Third long afternoon this week.";
     const std::pair<const char*, std::function<void(ViewScene&)>> cases[] = {
@@ -80,6 +99,10 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
                                         "the system may change, such as ~/.local, to allow it.");
              s.openSettings();
          }},
+        {"the rhythm window", [](ViewScene& s) { s.openRhythm(); }},
+        {"the first start's boundary", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::boundary); }},
+        {"the first start's optional context", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::optionalContext); }},
+        {"the first start's promise", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::promise); }},
         {"every sub-line at its longest",
          [](ViewScene& s) {
              s.settings.setLoginItemNote(std::string(SettingsModel::kApprovalNote));
@@ -88,13 +111,16 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
              s.openSettings();
          }},
     };
-    for (const auto& [name, open] : cases) {
-        SCOPED_TRACE(name);
-        ViewScene scene;
-        open(scene);
-        scene.view->show();
-        QApplication::processEvents();
-        EXPECT_EQ(test::clippedTexts(scene.view.get()), std::vector<std::string>{});
+    for (const double text : {1.0, 1.5}) {
+        test::ScopedLook look({text, false});
+        for (const auto& [name, open] : cases) {
+            SCOPED_TRACE(std::string(name) + " with text at " + std::to_string(text));
+            ViewScene scene;
+            open(scene);
+            scene.view->show();
+            QApplication::processEvents();
+            EXPECT_EQ(test::clippedTexts(scene.view.get()), std::vector<std::string>{});
+        }
     }
 }
 
