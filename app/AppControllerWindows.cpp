@@ -140,8 +140,12 @@ void AppController::openOnboarding(OnboardingBeat beat, OnboardingModel::Entry e
     model->setIdentity(menuBarModel_.identity());
     model->setInTray(desktop_.statusItem.hostAvailable());
     wireOnboarding(*model);
-    promiseWindow_.present([this, &model] { return makeWindow(makeOnboardingContent(std::move(model)),
-                                                              WindowChrome::onboarding()); });
+    const QString spokenName = entry == OnboardingModel::Entry::firstRun
+                                   ? QStringLiteral("Tavryn, first start")
+                                   : QStringLiteral("Tavryn, your note");
+    promiseWindow_.present([this, &model, &spokenName] {
+        return makeWindow(makeOnboardingContent(std::move(model)), WindowChrome::onboarding(), spokenName);
+    });
 }
 
 void AppController::closeOnboarding() {
@@ -174,7 +178,8 @@ void AppController::repositionLivingWindow() {
             auto follow = [this, view] { view->setMirror(PaneMirror{mirrorModel_.face(), mirrorModel_.claudeLoopLive()}); };
             follow();
             QObject::connect(&mirrorModel_, &MirrorModel::changed, view, follow);
-            return makeWindow(view, WindowChrome::pane(QSize(int(geometry.width), int(geometry.height))));
+            return makeWindow(view, WindowChrome::pane(QSize(int(geometry.width), int(geometry.height))),
+                              QStringLiteral("Tavryn, desktop stone"));
         },
         {}, ManagedWindow::Focus::leaveFocus);
     QWidget* pane = livingWindow_.window();

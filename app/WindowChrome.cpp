@@ -42,13 +42,14 @@ WindowChrome WindowChrome::pane(const QSize& size) {
     return {Kind::pane, QString(), size, {}};
 }
 
-QWidget* makeWindow(QWidget* content, const WindowChrome& chrome) {
+QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString& spokenName) {
     if (content == nullptr) return nullptr;
     auto* window = new QWidget(nullptr, Qt::Window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     window->setWindowTitle(chrome.title);
+    if (chrome.title.isEmpty()) window->setAccessibleName(spokenName);
     // The windows the desktop lists (not the pane, which keeps out of its lists) lead it to the
     // application's actions, so that its Quit ends the application rather than closing them.
     if (chrome.kind != WindowChrome::Kind::pane && QGuiApplication::platformName() == QLatin1String("xcb"))

@@ -32,8 +32,9 @@ struct WindowChrome {
     static WindowChrome pane(const QSize& size);
 };
 
-// A top-level window of that chrome holding `content`; nullptr when there is no content.
-QWidget* makeWindow(QWidget* content, const WindowChrome& chrome);
+// A top-level window of that chrome holding `content`; nullptr when there is no content. A window
+// that shows no title gets `spokenName` as the name a screen reader speaks for it, shown nowhere.
+QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString& spokenName = {});
 
 // The session-bus connection whose object the windows made from now on name as the application's
 // (GtkActions), for the desktop to find its actions there; empty, they name none. Set once at start.

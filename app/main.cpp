@@ -36,6 +36,7 @@
 #include "Support/Paths.h"
 #include "Support/SystemLog.h"
 #include "Support/Threads.h"
+#include "UI/AccessibleViews.h"
 #include "UrlSchemeRegistration.h"
 #include "WindowChrome.h"
 #include "platform/CommandRunner.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     keepToTheToolkitsOwnTheme(environment);
     QApplication app(argc, argv);
     toolkit.handBack();
+    AccessibleViews::install();
     // The class of every window, which the menu entry names.
     QApplication::setApplicationName(QString::fromUtf8(DesktopEntry::kWindowClass));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(Paths::kAppId));

@@ -9,11 +9,12 @@ string(CONCAT compositorTests "^(GnomeShellApplicationActivations[.](Until|TheEx
     "IdleTimeLinux[.]On|Compositors/|MainOnGnomeShell[.]|AppControllerOnGnomeShell[.])")
 # Those that spend their time starting programs, dozens of them: the install and uninstall scripts
 # and the checkout's judge, the scripts Claude Code runs, a writer killed thirty times mid-write, the
-# application started and ended over and over, a morning of work lived in seconds. A loaded machine
-# makes each start several times slower: the longest took 45 seconds there, and 63 in the sanitizer
-# build, whose programs start slower still.
+# application started and ended over and over, a morning of work lived in seconds, a screen reader's
+# walk through the first start (10 to 30 seconds here). A loaded machine makes each start
+# several times slower: the longest took 45 seconds there, and 63 in the sanitizer build, whose
+# programs start slower still.
 string(CONCAT programTests "^(Install[.]|ClaudeFaceInstaller[.]|Journals[.]|LaunchAgent[.]|HostileHome[.]|"
-    "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen))")
+    "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|Windows/ScreenReaderDesktop[.])")
 foreach(test IN LISTS quillfen_platform_tests_TESTS quillfen_app_tests_TESTS quillfen_desktop_tests_TESTS)
     if(test MATCHES "${compositorTests}")
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 90)

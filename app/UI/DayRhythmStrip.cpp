@@ -2,8 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QPainterPath>
+#include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
+#include "UI/AccessibleViews.h"
 #include "UI/DayStripLayout.h"
 #include "UI/ExactText.h"
 #include "UI/MirrorModel.h"
@@ -13,6 +18,34 @@
 #include "UI/ViewBuilding.h"
 
 namespace quillfen {
+
+namespace {
+
+QString counted(std::int64_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+// 45 minutes, 1 hour, 1 hour 5 minutes: the strip's own labels (1h 5m) are read out letter
+// by letter.
+QString minutesWords(std::int64_t minutes) {
+    if (minutes < 60) return counted(minutes, "minute", "minutes");
+    const QString hours = counted(minutes / 60, "hour", "hours");
+    return minutes % 60 == 0 ? hours : hours + QLatin1Char(' ') + counted(minutes % 60, "minute", "minutes");
+}
+
+// 9:05 am, 2:30 pm, noon; the day's end at 24 is midnight.
+QString clockWords(double hour) {
+    const long total = std::lround(std::clamp(hour, 0.0, 48.0) * 60) % (24 * 60);
+    if (total == 0) return QStringLiteral("midnight");
+    if (total == 12 * 60) return QStringLiteral("noon");
+    const long h = total / 60;
+    return QStringLiteral("%1:%2 %3")
+        .arg(h % 12 == 0 ? 12 : h % 12)
+        .arg(total % 60, 2, 10, QLatin1Char('0'))
+        .arg(h < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+}  // namespace
 
 void paintDayRhythmStrip(QPainter& painter, const QRectF& canvas, const RhythmStrip& strip) {
     painter.save();
@@ -49,12 +82,44 @@ DayRhythmStrip::DayRhythmStrip(const RhythmStrip& strip, qreal height, QWidget* 
     setAttribute(Qt::WA_TranslucentBackground, true);
     setFixedHeight(static_cast<int>(std::lround(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    describe();
 }
 
 void DayRhythmStrip::setStrip(const RhythmStrip& strip) {
     if (strip == strip_) return;
     strip_ = strip;
+    describe();
     update();
+}
+
+void DayRhythmStrip::describe() {
+    AccessibleViews::say(*this, spokenSummary(strip_), spokenRuns(strip_));
+}
+
+QString DayRhythmStrip::spokenSummary(const RhythmStrip& strip) {
+    if (strip.runs.empty()) return QStringLiteral("Today's rhythm: no run of work yet");
+    QString words =
+        QStringLiteral("Today's rhythm: %1, %2 in all, the longest %3")
+            .arg(counted(static_cast<std::int64_t>(strip.runs.size()), "run of work", "runs of work"),
+                 minutesWords(strip.activeMinutes()), minutesWords(strip.longestRunMinutes()));
+    if (const int busy = strip.strainedRunCount(); busy > 0)
+        words +=
+            strip.runs.size() == 1 ? QStringLiteral(", busy") : QStringLiteral(", %1 of them busy").arg(busy);
+    if (strip.hasLateWork()) words += QStringLiteral(", working late");
+    return words;
+}
+
+QString DayRhythmStrip::spokenRuns(const RhythmStrip& strip) {
+    QStringList runs;
+    for (const RhythmStrip::Run& run : strip.runs) {
+        QString words =
+            QStringLiteral("%1 to %2, %3, %4 an hour")
+                .arg(clockWords(run.startHour), clockWords(run.endHour), minutesWords(run.minutes),
+                     counted(run.switchesPerHour, "switch", "switches"));
+        if (run.late) words += QStringLiteral(", late");
+        runs << words;
+    }
+    return runs.join(QStringLiteral("; "));
 }
 
 void DayRhythmStrip::paintEvent(QPaintEvent*) {
@@ -68,12 +133,19 @@ DayAxis::DayAxis(const RhythmStrip& strip, QWidget* parent) : QWidget(parent), s
     setAttribute(Qt::WA_TranslucentBackground, true);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    AccessibleViews::say(*this, spokenHours(strip_));
 }
 
 void DayAxis::setStrip(const RhythmStrip& strip) {
     if (strip.dayStartHour == strip_.dayStartHour && strip.dayEndHour == strip_.dayEndHour) return;
     strip_ = strip;
+    AccessibleViews::say(*this, spokenHours(strip_));
     update();
+}
+
+QString DayAxis::spokenHours(const RhythmStrip& strip) {
+    return QStringLiteral("The day from %1 to %2")
+        .arg(clockWords(strip.dayStartHour), clockWords(strip.dayEndHour));
 }
 
 std::string DayAxis::hourLabel(int hour) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -20,6 +21,9 @@ void paintDayRhythmStrip(QPainter& painter, const QRectF& canvas, const RhythmSt
 // Every fourth hour under the strip.
 void paintDayAxis(QPainter& painter, const QRectF& canvas, const RhythmStrip& strip);
 
+// A screen reader hears the strip as an image named by what it shows (how many runs, how long in
+// all, the longest) and described by each run: its clock times, its length, how busy it was and
+// whether it ran late.
 class DayRhythmStrip : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +31,15 @@ public:
     void setStrip(const RhythmStrip& strip);
     const RhythmStrip& strip() const { return strip_; }
 
+    static QString spokenSummary(const RhythmStrip& strip);
+    static QString spokenRuns(const RhythmStrip& strip);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void describe();
+
     RhythmStrip strip_;
 };
 
@@ -42,6 +51,8 @@ public:
     explicit DayAxis(const RhythmStrip& strip, QWidget* parent = nullptr);
     void setStrip(const RhythmStrip& strip);
     static std::string hourLabel(int hour);
+    // The hours it marks, as a screen reader speaks them.
+    static QString spokenHours(const RhythmStrip& strip);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

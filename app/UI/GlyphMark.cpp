@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "UI/AccessibleViews.h"
 #include "UI/Render.h"
 #include "UI/Theme.h"
 
@@ -77,6 +78,9 @@ void paintGlyphMark(QPainter& painter, const QRectF& canvas, GlyphMark::Kind kin
 GlyphMark::GlyphMark(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     setFixedSize(34, 34);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    // A screen reader names the mark by what it pictures; the fact beside it is read as text.
+    static const char* const kPictures[] = {"a clock", "a wave", "a sun", "a speech bubble", "a pulse"};
+    AccessibleViews::say(*this, QString::fromLatin1(kPictures[static_cast<int>(kind)]));
 }
 
 void GlyphMark::paintEvent(QPaintEvent*) {

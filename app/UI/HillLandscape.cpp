@@ -1,7 +1,11 @@
 #include "UI/HillLandscape.h"
 
 #include <QPen>
+#include <QStringList>
 
+#include <iterator>
+
+#include "UI/AccessibleViews.h"
 #include "UI/Render.h"
 #include "UI/Theme.h"
 #include "UI/WeekLandscape.h"
@@ -11,6 +15,34 @@ namespace quillfen {
 namespace {
 
 constexpr qreal kHeight = 96;
+
+// What a day's hill says, read back from its height, so that the words are always those of the
+// hill drawn. Highest first.
+struct HillMeaning {
+    bool observed, wentLong, fragmented;
+    const char* day;
+    const char* hill;
+};
+constexpr HillMeaning kMeanings[] = {
+    {true, true, true, "went long and scattered", "the highest hill"},
+    {true, true, false, "went long", "a high hill"},
+    {true, false, true, "scattered", "a middling hill"},
+    {true, false, false, "even", "a low hill"},
+    {false, false, false, "not seen", "flat"},
+};
+
+const HillMeaning& meaningOf(double ridge) {
+    for (const HillMeaning& meaning : kMeanings)
+        if (WeekLandscape::height(meaning.observed, meaning.wentLong, meaning.fragmented) == ridge)
+            return meaning;
+    return kMeanings[std::size(kMeanings) - 1];
+}
+
+QString dayName(std::size_t daysAgo) {
+    if (daysAgo == 0) return QStringLiteral("today");
+    if (daysAgo == 1) return QStringLiteral("yesterday");
+    return QStringLiteral("%1 days ago").arg(daysAgo);
+}
 
 }  // namespace
 
@@ -58,6 +90,7 @@ HillLandscape::HillLandscape(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground, true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     state_.ridges = WeekLandscape::ridges(std::vector<AgentSummary::DayMark>{}, kDays);
+    describe();
 }
 
 QSize HillLandscape::sizeHint() const {
@@ -68,7 +101,40 @@ void HillLandscape::setWeek(const std::vector<AgentSummary::DayMark>& week, doub
     HillLandscapeState next{WeekLandscape::ridges(week, kDays), score};
     if (next.ridges == state_.ridges && next.score == state_.score) return;
     state_ = std::move(next);
+    describe();
     update();
+}
+
+void HillLandscape::describe() {
+    AccessibleViews::say(*this, spokenWeek(state_), spokenDays(state_));
+}
+
+QString HillLandscape::spokenWeek(const HillLandscapeState& state) {
+    int seen = 0, wentLong = 0, scattered = 0;
+    for (double ridge : state.ridges) {
+        const HillMeaning& meaning = meaningOf(ridge);
+        seen += meaning.observed;
+        wentLong += meaning.wentLong;
+        scattered += meaning.fragmented;
+    }
+    QString words = QStringLiteral("This week: %1 of %2 days seen, %3 went long, %4 scattered")
+                        .arg(seen)
+                        .arg(state.ridges.size())
+                        .arg(wentLong)
+                        .arg(scattered);
+    if (state.score > 0.6) words += QStringLiteral(", a heavy week");
+    return words;
+}
+
+QString HillLandscape::spokenDays(const HillLandscapeState& state) {
+    QStringList days;
+    for (std::size_t i = 0; i < state.ridges.size(); ++i) {
+        const HillMeaning& meaning = meaningOf(state.ridges[i]);
+        days << QStringLiteral("%1: %2, %3")
+                    .arg(dayName(state.ridges.size() - 1 - i), QLatin1String(meaning.day),
+                         QLatin1String(meaning.hill));
+    }
+    return days.join(QStringLiteral("; "));
 }
 
 void HillLandscape::paintEvent(QPaintEvent*) {

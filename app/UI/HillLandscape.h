@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <QWidget>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct HillGeometry {
 void paintHillLandscape(QPainter& painter, const QRectF& canvas, const HillLandscapeState& state);
 
 // Laid out with ViewBuilding::addWithBleed(layout, hills, kBleed): the widget is its slot plus
-// the bleed all round, and draws the hills in the slot.
+// the bleed all round, and draws the hills in the slot. A screen reader hears it as an image
+// named by the week as a whole and described day by day: what each day was and how high its
+// hill stands.
 class HillLandscape : public QWidget {
     Q_OBJECT
 public:
@@ -46,10 +49,15 @@ public:
     const HillLandscapeState& state() const { return state_; }
     QSize sizeHint() const override;
 
+    static QString spokenWeek(const HillLandscapeState& state);
+    static QString spokenDays(const HillLandscapeState& state);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void describe();
+
     HillLandscapeState state_;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UI/AccessibleViews.h"
 #include "UI/MotionTokens.h"
 #include "UI/Render.h"
 #include "UI/SoftShadow.h"
@@ -209,6 +210,14 @@ LivingWindowView::LivingWindowView(LivingWindowModel& model, std::function<void(
     shownLine_ = model_.ceilingLine();
     lineOpacity_.set(shownLine_.isEmpty() ? 0 : 1);
     connect(&model_, &LivingWindowModel::changed, this, [this] { modelChanged(); });
+    describe();
+}
+
+void LivingWindowView::describe() {
+    const QString& line = model_.ceilingLine();
+    QString name = stoneWords(face_, breathes(face_) && !reduceMotion_);
+    if (!line.isEmpty() && face_ != StoneFace::open) name += QStringLiteral(", with something to say");
+    AccessibleViews::say(*this, name, line);
 }
 
 QSize LivingWindowView::sizeHint() const {
@@ -242,6 +251,7 @@ void LivingWindowView::relayout(bool animated) {
         if (animation) value->animateTo(target, *animation, kPaneFrameInterval);
         else value->set(target);
     }
+    describe();
     update();
 }
 
@@ -297,6 +307,7 @@ void LivingWindowView::setReduceMotion(bool reduce) {
     } else if (!knockRunning_) {
         knockLoop();
     }
+    describe();
     update();
 }
 

@@ -99,6 +99,8 @@ private:
     void knock(std::function<void()> finished);
     bool knocking() const;
     QRect stoneArea() const;
+    // A reader hears the pane as its stone, and its line as the stone's words.
+    void describe();
 
     LivingWindowModel& model_;
     std::function<void()> onTap_;

@@ -39,7 +39,6 @@ MossToggle::MossToggle(bool on, QWidget* parent, AnimationDriver& driver)
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground, true);
-    describe();
 }
 
 void MossToggle::setOn(bool on) {
@@ -47,17 +46,11 @@ void MossToggle::setOn(bool on) {
     QSignalBlocker quiet(this);
     setChecked(on);
     knob_.set(on ? 1 : 0);
-    describe();
 }
 
 void MossToggle::nextCheckState() {
     QAbstractButton::nextCheckState();
     knob_.moveTo(isChecked() ? 1 : 0, Animation::easeInOut(0.15), reduceMotion_);
-    describe();
-}
-
-void MossToggle::describe() {
-    setAccessibleDescription(isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void MossToggle::paintEvent(QPaintEvent*) {

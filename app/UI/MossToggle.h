@@ -16,7 +16,8 @@ struct MossToggleState {
 void paintMossToggle(QPainter& painter, const QRectF& box, const MossToggleState& state);
 
 // The small capsule switch of the settings rows. A press flips it with a short slide and
-// tells `toggled`; `setOn` shows a value from outside without telling anyone.
+// tells `toggled`; `setOn` shows a value from outside without telling anyone. A screen reader
+// hears a check box, checked or not; its name is the row's, given by the row.
 class MossToggle : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,8 +35,6 @@ protected:
     void nextCheckState() override;
 
 private:
-    void describe();
-
     AnimatedValue knob_;
     bool reduceMotion_ = false;
 };

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Promise/PromiseCatalog.h"
+#include "UI/AccessibleViews.h"
 #include "UI/ExactText.h"
 #include "UI/FlowChips.h"
 #include "UI/Render.h"
@@ -525,7 +526,8 @@ OnboardingScreen::GrantRow OnboardingScreen::buildGrantRow(QVBoxLayout& body, co
     GrantRow widgets;
     widgets.allow = new TextButton(ViewBuilding::text(word(ContextGrantState::notAsked)), grantRow);
     widgets.allow->setObjectName(QStringLiteral("allowButton"));
-    widgets.allow->setAccessibleDescription(ViewBuilding::text(grant.name));
+    // "Allow" alone, beside two other rows' Allow, says nothing of what it allows.
+    widgets.allow->setAccessibleName(tr("Allow %1").arg(ViewBuilding::text(grant.name)));
     widgets.allow->setLook(allowLook());
     connect(widgets.allow, &QAbstractButton::clicked, this, [this, allow] { (model_.get()->*allow)(); });
     line->addWidget(widgets.allow, 0, Qt::AlignVCenter);
@@ -655,10 +657,12 @@ void OnboardingScreen::buildPromise(QVBoxLayout& body) {
         f.focusOrder.push_back(chip);
     }
     dayOwnChip_ = buildChip(dayChips, tr("write your own"), "dayOwnChip");
+    dayOwnChip_->setAccessibleName(tr("write your own day"));
     dayChips->layout()->addWidget(dayOwnChip_);
     f.focusOrder.push_back(dayOwnChip_);
     dayField_ = buildQuietField(parent, tr("a mild morning, a hard week\u2026"), "dayCustom",
                                 &OnboardingModel::setDayCustom);
+    dayField_.edit->setAccessibleName(tr("the day, in your own words"));
     dayStack->addWidget(dayField_.box);
     f.focusOrder.push_back(dayField_.edit);
     connect(dayOwnChip_, &QAbstractButton::clicked, this, [this] {
@@ -681,10 +685,12 @@ void OnboardingScreen::buildPromise(QVBoxLayout& body) {
         f.focusOrder.push_back(chip);
     }
     moveOwnChip_ = buildChip(moveChips, tr("write your own"), "moveOwnChip");
+    moveOwnChip_->setAccessibleName(tr("write your own move"));
     moveChips->layout()->addWidget(moveOwnChip_);
     f.focusOrder.push_back(moveOwnChip_);
     moveField_ = buildQuietField(parent, tr("something you can picture doing\u2026"), "moveCustom",
                                  &OnboardingModel::setMoveCustom);
+    moveField_.edit->setAccessibleName(tr("what you\u2019ll do, in your own words"));
     moveStack->addWidget(moveField_.box);
     f.focusOrder.push_back(moveField_.edit);
     connect(moveOwnChip_, &QAbstractButton::clicked, this, [this] {
@@ -744,6 +750,7 @@ void OnboardingScreen::refresh() {
     for (std::size_t i = 0; i < boundaryRows_.size(); ++i) {
         const bool selected = kAllInterruptBoundaries[i] == m.boundary();
         boundaryRows_[i]->setChecked(selected);
+        AccessibleViews::choose(*boundaryRows_[i], selected);
         boundaryMarks_[i] = selected ? CircleMarkState{Qt::transparent, Theme::moss(), 4}
                                      : CircleMarkState{Qt::transparent, Theme::controlEdge(), 1};
         boundaryRows_[i]->update();
@@ -811,7 +818,8 @@ void OnboardingScreen::refreshGrant(const GrantRow& grant, ContextGrantState sta
     const bool asking = state == ContextGrantState::notAsked;
     grant.allow->setVisible(asking);
     grant.word->setVisible(!asking);
-    grant.word->setText(ViewBuilding::text(word(state)));
+    // Hidden while the button asks, it must not read "Allow" beside it.
+    grant.word->setText(asking ? QString() : ViewBuilding::text(word(state)));
     setTextColour(grant.word, state == ContextGrantState::allowed ? Theme::moss() : Theme::ink3());
 }
 

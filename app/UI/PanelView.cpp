@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Strings.h"
+#include "UI/AccessibleViews.h"
 #include "UI/AskExpand.h"
 #include "UI/GroundingView.h"
 #include "UI/ParagraphLabel.h"
@@ -386,6 +387,7 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
     for (NudgeFrequency f : kAllNudgeFrequencies) {
         auto* button = new PlainTextButton(ViewBuilding::text(label(f)), Theme::sans(12.5), Theme::quietControl(), footer);
         button->setObjectName(ViewBuilding::text(toString(f)) + QStringLiteral("Button"));
+        button->setAccessibleDescription(panelText("how often it may speak"));
         choices->addWidget(button, 0, Qt::AlignVCenter);
         frequencyButtons_.emplace_back(f, button);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, f] {
@@ -414,6 +416,7 @@ void PanelView::applyFooter() {
         const bool marked = toString(f) == toString(model_.frequency());
         button->setLook(Theme::sans(12.5, marked ? QFont::Medium : QFont::Normal),
                         marked ? Theme::ink() : Theme::quietControl());
+        AccessibleViews::choose(*button, marked);
         button->setVisible(!model_.observeOnly());
     }
 }

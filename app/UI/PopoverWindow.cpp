@@ -100,6 +100,8 @@ QPoint popoverTopLeft(const std::optional<QRect>& trayIcon, const std::optional<
 PopoverWindow::PopoverWindow(PanelModel& model, std::optional<PanelMirror> mirror, AnimationDriver& driver)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
     setObjectName("popover");
+    // It shows no title; a reader speaks this name for it.
+    setAccessibleName(tr("Tavryn, panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

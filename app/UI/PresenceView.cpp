@@ -5,6 +5,7 @@
 #include <QPen>
 #include <cmath>
 
+#include "UI/AccessibleViews.h"
 #include "UI/MotionTokens.h"
 #include "UI/Render.h"
 #include "UI/Theme.h"
@@ -101,6 +102,26 @@ PresenceView::PresenceView(PresenceState state, qreal width, QWidget* parent, An
     for (AnimatedValue* v : {&breathPhase_, &eyePhase_, &scale_, &opacity_}) v->setOnChange([this] { update(); });
     setAttribute(Qt::WA_TranslucentBackground, true);
     setFixedSize(sizeHint());
+    describe();
+}
+
+void PresenceView::describe() {
+    switch (state_) {
+        case PresenceState::rest:
+            AccessibleViews::say(*this, reduceMotion_
+                                            ? QStringLiteral("The stone, resting")
+                                            : QStringLiteral("The stone, resting, breathing slowly"));
+            break;
+        case PresenceState::stir:
+            AccessibleViews::say(*this, QStringLiteral("The stone, stirring"));
+            break;
+        case PresenceState::ask:
+            AccessibleViews::say(*this, QStringLiteral("The stone, awake: it has something to say"));
+            break;
+        case PresenceState::aggravated:
+            AccessibleViews::say(*this, QStringLiteral("The stone, frowning"));
+            break;
+    }
 }
 
 QSize PresenceView::sizeHint() const {
@@ -116,6 +137,7 @@ void PresenceView::setPresenceState(PresenceState state) {
     if (state == state_) return;
     state_ = state;
     enter(state, !reduceMotion_);
+    describe();
     update();
 }
 
@@ -127,6 +149,7 @@ void PresenceView::setReduceMotion(bool reduce) {
     } else {
         breath_.start();
     }
+    describe();
     update();
 }
 

@@ -51,6 +51,8 @@ protected:
 
 private:
     void enter(PresenceState state, bool animated);
+    // Its accessible name says what it is doing, which tells a reader as it changes.
+    void describe();
     void wakeStill(double eyePhase);
 
     AnimationDriver& driver_;

@@ -45,6 +45,8 @@ QWidget* SettingsView::row(const QString& title, ParagraphLabel* sub, QWidget* t
     text->addWidget(sub);
     line->addLayout(text, 1);
     if (trailing) {
+        // A switch is named by its row, whose title a reader would otherwise hear apart from it.
+        if (qobject_cast<MossToggle*>(trailing)) trailing->setAccessibleName(title);
         trailing->setParent(frame);
         line->addWidget(trailing, 0, Qt::AlignVCenter);
     }
@@ -121,6 +123,7 @@ SettingsView::SettingsView(SettingsModel& model, QWidget* parent, AnimationDrive
     install_ =
         new PlainTextButton(settingsText("Install"), Theme::sans(12.5, QFont::Medium), Theme::ink(), face);
     install_->setObjectName("installButton");
+    install_->setAccessibleName(settingsText("Install the Claude Code face"));
     install_->setCapsule(QMargins(12, 5, 12, 5), Theme::controlEdge());
     faceLayout->addWidget(on);
     faceLayout->addWidget(install_);

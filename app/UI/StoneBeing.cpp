@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UI/AccessibleViews.h"
 #include "UI/Render.h"
 
 namespace quillfen {
@@ -38,6 +39,22 @@ void paintStoneBeing(QPainter& painter, const QRectF& canvas, const StoneBeingSt
     });
 }
 
+QString stoneWords(StoneFace face, bool breathing) {
+    switch (face) {
+        case StoneFace::calm:
+            return breathing ? QStringLiteral("The stone, calm, breathing slowly")
+                             : QStringLiteral("The stone, calm");
+        case StoneFace::neutral:
+            return breathing ? QStringLiteral("The stone, watchful, breathing")
+                             : QStringLiteral("The stone, watchful");
+        case StoneFace::strained:
+            return QStringLiteral("The stone, strained, holding still");
+        case StoneFace::open:
+            return QStringLiteral("The stone, looking up: it has something to say");
+    }
+    return QStringLiteral("The stone");
+}
+
 bool breathMovedVisibly(double scale, double paintedScale, double targetScale, qreal stoneWidth,
                         qreal devicePixelRatio) {
     const double widthMoved = std::abs(scale - paintedScale) * stoneWidth * std::max<qreal>(1.0, devicePixelRatio);
@@ -68,6 +85,12 @@ StoneBeing::StoneBeing(StoneFace face, const StoneIdentity& identity, qreal widt
     sight_ = std::make_unique<VisibilityWatch>(*this, [this](bool seen) {
         if (seen) breath_.start(); else pause();
     });
+    describe();
+}
+
+void StoneBeing::describe() {
+    AccessibleViews::say(*this,
+                         stoneWords(state_.shape.face, breathes(state_.shape.face) && !state_.reduceMotion));
 }
 
 void StoneBeing::breathMoved() {
@@ -116,6 +139,7 @@ void StoneBeing::setFace(StoneFace face) {
     } else {
         holdStill();
     }
+    describe();
     update();
 }
 
@@ -136,6 +160,7 @@ void StoneBeing::setReduceMotion(bool reduce) {
     if (reduce == state_.reduceMotion) return;
     state_.reduceMotion = reduce;
     if (reduce) pause(); else breath_.start();
+    describe();
     update();
 }
 

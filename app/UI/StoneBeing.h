@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ void paintStoneBeing(QPainter& painter, const QRectF& canvas, const StoneBeingSt
 bool breathMovedVisibly(double scale, double paintedScale, double targetScale, qreal stoneWidth,
                         qreal devicePixelRatio);
 
+// What the stone shows, in words a screen reader speaks: its face, whether it breathes, and, when
+// it looks up, that it has something to say.
+QString stoneWords(StoneFace face, bool breathing);
+
 // The breathing stone: calm and neutral faces breathe, strained and open hold still, and
 // nothing moves under reduce motion, nor while the stone cannot be seen (hidden, its window
 // minimised, scrolled out of view), which it resumes from where it stood.
@@ -62,6 +67,8 @@ protected:
 
 private:
     bool mayBreathe() const;
+    // Its accessible name follows its face, which tells a reader.
+    void describe();
     void holdStill();
     // Stops the breath where it stands, its motion under way included.
     void pause();

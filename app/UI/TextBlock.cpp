@@ -1,6 +1,7 @@
 #include "UI/TextBlock.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -86,8 +87,10 @@ void TextBlock::setText(const QString& text) {
 void TextBlock::setRuns(std::vector<TextBlockState::Run> runs) {
     if (runs == state_.runs) return;
     state_.runs = std::move(runs);
-    setAccessibleName(state_.plainText());
     changedText();
+    // A reader hears the block's text as its name.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void TextBlock::setColour(const QColor& colour) {

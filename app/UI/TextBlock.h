@@ -70,13 +70,14 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The block as it is drawn: the widget's font and colour in its state.
+    TextBlockState current() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    TextBlockState current() const;
     void changedText();
 
     TextBlockState state_;

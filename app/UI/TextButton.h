@@ -45,7 +45,7 @@ void paintFocusRing(QPainter& painter, const QRectF& box);
 // A button drawn as its text in the given look. It takes focus from the keyboard only, so a
 // click never pulls focus out of a text field, and Return or Enter press it as Space does.
 // A checkable one shows its check state to assistive technology, but only its owner changes
-// that state: a click does not toggle it.
+// that state: a click does not toggle it, nor does a reader's toggle, which clicks it.
 class TextButton : public QAbstractButton {
     Q_OBJECT
 

@@ -38,6 +38,7 @@ AccessibleNode parse(const nlohmann::json& j, const std::string& path) {
     n.interfaces = j.value("interfaces", std::vector<std::string>{});
     if (j.contains("text")) n.text = j["text"].get<std::string>();
     if (j.contains("extents")) n.extents = j["extents"].get<std::vector<int>>();
+    if (j.contains("middle")) n.middle = j["middle"].get<std::vector<int>>();
     n.path = path;
     int index = 0;
     for (const auto& child : j.value("children", nlohmann::json::array()))
@@ -94,24 +95,39 @@ const AccessibleNode* AccessibleNode::find(const std::function<bool(const Access
     return nullptr;
 }
 
-std::optional<AccessibleNode> readAccessibleTree(pid_t pid, const std::map<std::string, std::string>& environment,
-                                                 const std::optional<std::string>& focus) {
+namespace {
+
+// The reader's JSON document, given its options after the process.
+nlohmann::json runReader(pid_t pid, const std::map<std::string, std::string>& environment,
+                         const std::vector<std::string>& options) {
     std::vector<std::string> argv{"/usr/bin/python3",
                                   (std::filesystem::path(QUILLFEN_TEST_SUPPORT_DIR) / "atspi_tree.py").string(),
                                   std::to_string(pid)};
-    if (focus) {
-        argv.push_back("--focus");
-        argv.push_back(*focus);
-    }
+    argv.insert(argv.end(), options.begin(), options.end());
     // The reader writes its tree to the report descriptor; its standard output is the test's.
     std::vector<std::string> shell{"/bin/sh", "-c", "exec \"$@\" >&3", "sh"};
     shell.insert(shell.end(), argv.begin(), argv.end());
     ChildProcess reader(shell, environment, 3);
     const std::string document = reader.readRest();
     reader.waitForExit(kPatience);
-    const auto parsed = nlohmann::json::parse(document, nullptr, false);
+    return nlohmann::json::parse(document, nullptr, false);
+}
+
+}  // namespace
+
+std::optional<AccessibleNode> readAccessibleTree(pid_t pid,
+                                                 const std::map<std::string, std::string>& environment,
+                                                 const std::optional<std::string>& focus) {
+    const auto parsed = runReader(
+        pid, environment, focus ? std::vector<std::string>{"--focus", *focus} : std::vector<std::string>{});
     if (parsed.is_discarded() || parsed.is_null()) return std::nullopt;
     return parse(parsed, "");
+}
+
+bool actOnAccessible(pid_t pid, const std::map<std::string, std::string>& environment,
+                     const std::string& path) {
+    const auto parsed = runReader(pid, environment, {"--act", path});
+    return !parsed.is_discarded() && !parsed.is_null();
 }
 
 }  // namespace quillfen::test

@@ -38,6 +38,8 @@ struct AccessibleNode {
     std::optional<std::string> text;
     // On the screen, in pixels: x, y, width, height; only where it has a place.
     std::optional<std::vector<int>> extents;
+    // Where the middle character of its text stands, the same way; only where it has text.
+    std::optional<std::vector<int>> middle;
     std::vector<AccessibleNode> children;
     // Child indexes from the application down, as the reader's focus takes them.
     std::string path;
@@ -55,5 +57,10 @@ struct AccessibleNode {
 // `focus` (an object's path), that object is asked to take the focus first.
 std::optional<AccessibleNode> readAccessibleTree(pid_t pid, const std::map<std::string, std::string>& environment,
                                                  const std::optional<std::string>& focus = std::nullopt);
+
+// Does the first action of the object at `path` of that application (a button's press or toggle),
+// as a screen reader does when its user activates it. Says whether the reader found the application.
+bool actOnAccessible(pid_t pid, const std::map<std::string, std::string>& environment,
+                     const std::string& path);
 
 }  // namespace quillfen::test

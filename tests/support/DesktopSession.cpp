@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "UI/AccessibleViews.h"
 #include "support/QtTestSupport.h"
 #include "support/WindowManager.h"
 
@@ -105,6 +106,7 @@ void DesktopSession::SetUp() {
         std::abort();
     }
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    AccessibleViews::install();
 }
 
 void DesktopSession::TearDown() {

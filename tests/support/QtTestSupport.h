@@ -6,6 +6,8 @@
 #ifdef QUILLFEN_TEST_WIDGETS
 #include <QApplication>
 #include <cstdlib>
+
+#include "UI/AccessibleViews.h"
 #endif
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -32,6 +34,8 @@ public:
         // Drawings and widget trees need a GUI application but no screen.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        // What a screen reader is handed, as the application hands it.
+        AccessibleViews::install();
 #else
         app_ = std::make_unique<QCoreApplication>(argc_, argv_);
 #endif

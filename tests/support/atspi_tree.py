@@ -1,11 +1,13 @@
 '''Prints, as one JSON document, the accessibility tree that a screen reader is handed for the
 application of one process: every object under it, with its role, name, description, states,
-interfaces, its text where it offers text, its place on the screen where it has one, and its
-children in order.
+interfaces, its text where it offers text (and where its middle character stands), its place on
+the screen where it has one, and its children in order.
 
-Usage: atspi_tree.py PID [--focus PATH]
-PATH, given, is a list of child indexes from the application down, as "0/3/1": that object is
-first asked to take the focus (as a screen reader moves to a control) and the tree is read after.
+Usage: atspi_tree.py PID [--focus PATH | --act PATH]
+PATH, given, is a list of child indexes from the application down, as "0/3/1": with --focus that
+object is first asked to take the focus (as a screen reader moves to a control) and the tree is
+read after; with --act its first action is done (as a reader presses a button) and the tree is
+read at once, whatever the action has changed by then.
 Without an application of that process on the bus it prints null. It runs under the distribution's
 interpreter (python3-gi with the AT-SPI library's typelib), as Orca does.
 '''
@@ -46,6 +48,9 @@ def node(accessible, budget):
     }
     if 'Text' in interfaces:
         entry['text'] = Atspi.Text.get_text(accessible, 0, -1) or ''
+        if entry['text']:
+            box = Atspi.Text.get_character_extents(accessible, len(entry['text']) // 2, Atspi.CoordType.SCREEN)
+            entry['middle'] = [box.x, box.y, box.width, box.height]
     if 'Component' in interfaces:
         box = Atspi.Component.get_extents(accessible, Atspi.CoordType.SCREEN)
         entry['extents'] = [box.x, box.y, box.width, box.height]
@@ -69,19 +74,23 @@ def application(pid):
 
 def main():
     pid = int(sys.argv[1])
-    focus = None
-    if len(sys.argv) == 4 and sys.argv[2] == '--focus':
-        focus = [int(i) for i in sys.argv[3].split('/') if i != '']
+    step = None
+    if len(sys.argv) == 4 and sys.argv[2] in ('--focus', '--act'):
+        step = sys.argv[2]
+        path = [int(i) for i in sys.argv[3].split('/') if i != '']
     app = application(pid)
-    if app is not None and focus is not None:
+    if app is not None and step is not None:
         target = app
-        for index in focus:
+        for index in path:
             target = target.get_child_at_index(index)
-        Atspi.Component.grab_focus(target)
-        # The application moves the focus on its own loop; the tree is read once it has.
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and not target.get_state_set().contains(Atspi.StateType.FOCUSED):
-            time.sleep(0.02)
+        if step == '--act':
+            Atspi.Action.do_action(target, 0)
+        else:
+            Atspi.Component.grab_focus(target)
+            # The application moves the focus on its own loop; the tree is read once it has.
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and not target.get_state_set().contains(Atspi.StateType.FOCUSED):
+                time.sleep(0.02)
     json.dump(node(app, [MAX_OBJECTS]) if app is not None else None, sys.stdout)
     sys.stdout.write('\n')
 

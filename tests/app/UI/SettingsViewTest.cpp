@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 
 #include "UI/MossToggle.h"
@@ -52,7 +53,9 @@ TEST(SettingsView, AFreshModelShowsTheRowsInOrderAndTheInstalledFaceSaysOn) {
         {"launchAtLogin", false}, {"showDesktopPane", true}, {"selfUpdate", true}, {"calendarBreaks", false}};
     for (const auto& [name, on] : switches) {
         EXPECT_EQ(s.toggle(name)->isOn(), on) << name;
-        EXPECT_EQ(s.toggle(name)->accessibleDescription(), on ? "on" : "off") << name;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(s.toggle(name));
+        EXPECT_EQ(read->state().checked, on) << name;
+        EXPECT_EQ(read->text(QAccessible::Description), "") << name;
     }
     EXPECT_FALSE(s.view.findChild<QWidget*>("statuslineOn")->isVisible());
     int installs = 0;

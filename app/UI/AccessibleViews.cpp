@@ -1,0 +1,303 @@
+#include "UI/AccessibleViews.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <tuple>
+
+#include "UI/DayRhythmStrip.h"
+#include "UI/GlyphMark.h"
+#include "UI/HillLandscape.h"
+#include "UI/LivingWindowView.h"
+#include "UI/MossToggle.h"
+#include "UI/PlainTextButton.h"
+#include "UI/PresenceView.h"
+#include "UI/Render.h"
+#include "UI/StoneBeing.h"
+#include "UI/TextBlock.h"
+#include "UI/TextButton.h"
+
+namespace quillfen::AccessibleViews {
+
+namespace {
+
+// A text as it is laid out in its widget: the document, where its top-left corner stands in
+// the widget, and how many of the widget's points one of the document's units is.
+struct LaidOutText {
+    std::unique_ptr<QTextDocument> document;
+    QPointF origin;
+    qreal scale = 1;
+};
+
+// Text that is read, never edited: the whole of it, and where each character stands, which a
+// reader's review of the screen and its mouse review ask for.
+class StaticTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit StaticTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return plainText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString whole = plainText();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(whole.size()));
+        endOffset = endOffset < 0 ? static_cast<int>(whole.size())
+                                  : std::clamp(endOffset, startOffset, static_cast<int>(whole.size()));
+        return whole.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(plainText().size()); }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    QRect characterRect(int offset) const override {
+        const LaidOutText laid = laidOut();
+        const QTextBlock block = laid.document->findBlock(offset);
+        if (!block.isValid() || block.layout() == nullptr) return {};
+        const int inBlock = offset - block.position();
+        const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+        if (!line.isValid()) return {};
+        const qreal from = line.cursorToX(inBlock);
+        const qreal to = line.cursorToX(inBlock + 1);
+        const QPointF corner = block.layout()->position() + QPointF(std::min(from, to), line.y());
+        const QRectF box(laid.origin + corner * laid.scale,
+                         QSizeF(std::abs(to - from), line.height()) * laid.scale);
+        return {widget()->mapToGlobal(box.topLeft().toPoint()), box.size().toSize()};
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        const LaidOutText laid = laidOut();
+        const QPointF inDocument = (QPointF(widget()->mapFromGlobal(point)) - laid.origin) / laid.scale;
+        for (QTextBlock block = laid.document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            const QPointF inBlock = inDocument - layout->position();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (inBlock.y() >= line.y() && inBlock.y() < line.y() + line.height())
+                    return block.position() + line.xToCursor(inBlock.x(), QTextLine::CursorOnCharacter);
+            }
+        }
+        return -1;
+    }
+
+protected:
+    // The text as the reader is handed it; its offsets are the layout's.
+    virtual QString plainText() const = 0;
+    virtual LaidOutText layOut() const = 0;
+
+private:
+    // A document makes its lines only when asked for its size.
+    LaidOutText laidOut() const {
+        LaidOutText laid = layOut();
+        static_cast<void>(laid.document->size());
+        return laid;
+    }
+};
+
+class TextBlockAccessible final : public StaticTextAccessible {
+public:
+    using StaticTextAccessible::StaticTextAccessible;
+
+private:
+    const TextBlock& block() const { return *static_cast<const TextBlock*>(widget()); }
+    // A line break typed into a run is laid out as a line separator: one character either way.
+    QString plainText() const override { return block().text(); }
+    LaidOutText layOut() const override {
+        const TextBlockState state = block().current();
+        return {layoutText(state, block().width()), QPointF(0, 0), laidOutScale(state)};
+    }
+};
+
+class LabelAccessible final : public StaticTextAccessible {
+public:
+    using StaticTextAccessible::StaticTextAccessible;
+
+private:
+    const QLabel& label() const { return *static_cast<const QLabel*>(widget()); }
+    bool rich() const {
+        return label().textFormat() == Qt::RichText ||
+               (label().textFormat() == Qt::AutoText && Qt::mightBeRichText(label().text()));
+    }
+    QString plainText() const override { return rich() ? layOut().document->toPlainText() : label().text(); }
+    // As near to the label's own layout as its public face allows: its font, its contents
+    // rectangle, its wrapping and its alignment.
+    LaidOutText layOut() const override {
+        LaidOutText laid{std::make_unique<QTextDocument>(), {}, 1};
+        QTextDocument& document = *laid.document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label().font());
+        QTextOption option(label().alignment() & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(label().wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        document.setDefaultTextOption(option);
+        if (rich())
+            document.setHtml(label().text());
+        else
+            document.setPlainText(label().text());
+        const QRect room = label().contentsRect();
+        document.setTextWidth(room.width());
+        const qreal spare = room.height() - document.size().height();
+        const Qt::Alignment vertical = label().alignment() & Qt::AlignVertical_Mask;
+        const qreal down = vertical & Qt::AlignTop ? 0 : vertical & Qt::AlignBottom ? spare : spare / 2;
+        laid.origin = QPointF(room.topLeft()) + QPointF(0, std::max<qreal>(0, down));
+        return laid;
+    }
+};
+
+constexpr const char* kChosen = "chosen";
+
+// The application's own buttons, as Qt's account of a button has them (a push button, a check box,
+// one of several a radio button), but acted on as a click: Qt toggles a checkable one without
+// clicking it, which these buttons' owners never hear, and for which the switch's knob does not
+// move. A row's label widgets are the button's name and description, not more objects.
+class ButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        if (isChoice() || (button().isCheckable() && button().autoExclusive()))
+            return QAccessible::RadioButton;
+        return button().isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return button().text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = button().isCheckable() || isChoice();
+        state.checked = isChoice() ? button().property(kChosen).toBool() : button().isChecked();
+        state.pressed = button().isDown();
+        return state;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button().isEnabled())
+            names << (button().isCheckable() || isChoice() ? QAccessibleActionInterface::toggleAction()
+                                                           : QAccessibleActionInterface::pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::pressAction() ||
+            action == QAccessibleActionInterface::toggleAction()) {
+            if (button().isEnabled()) button().click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton& button() const { return *static_cast<QAbstractButton*>(widget()); }
+    bool isChoice() const { return button().property(kChosen).isValid(); }
+};
+
+constexpr const char* kSpokenName = "spokenName";
+constexpr const char* kSpokenDescription = "spokenDescription";
+
+// A drawing whose words its view gives through `say`.
+class GraphicAccessible final : public QAccessibleWidget {
+public:
+    explicit GraphicAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text kind) const override {
+        const char* said = kind == QAccessible::Name          ? kSpokenName
+                           : kind == QAccessible::Description ? kSpokenDescription
+                                                              : nullptr;
+        if (said != nullptr && widget()->property(said).isValid()) return widget()->property(said).toString();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+template <typename View>
+bool is(const QString& className) {
+    return className == QLatin1String(View::staticMetaObject.className());
+}
+
+QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) return nullptr;
+    if (is<TextBlock>(className)) return new TextBlockAccessible(widget);
+    if (is<TextButton>(className) || is<RowButton>(className) || is<PlainTextButton>(className) ||
+        is<MossToggle>(className))
+        return new ButtonAccessible(static_cast<QAbstractButton*>(widget));
+    // A label showing a picture is Qt's to describe.
+    if (className == QLatin1String("QLabel")) {
+        const auto* label = static_cast<QLabel*>(widget);
+        if (!label->pixmap().isNull() || !label->picture().isNull()) return nullptr;
+        return new LabelAccessible(widget);
+    }
+    // Each of these names itself in words for what it draws.
+    if (is<StoneBeing>(className) || is<DayRhythmStrip>(className) || is<DayAxis>(className) ||
+        is<HillLandscape>(className) || is<GlyphMark>(className) || is<LivingWindowView>(className) ||
+        is<PresenceView>(className))
+        return new GraphicAccessible(widget);
+    if (is<DrawingWidget>(className) && !widget->accessibleName().isEmpty())
+        return new GraphicAccessible(widget);
+    // Reached only when nothing more particular spoke for the widget: a window of ours. Qt calls
+    // it a client area, which AT-SPI hands over as a filler, and a reader then neither speaks
+    // the window as it opens nor finds it as a window.
+    if (className == QLatin1String("QWidget") && widget->isWindow())
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
+
+void say(QWidget& drawing, const QString& name, const QString& description) {
+    // Kept apart from the accessible name Qt keeps, so that the reader is told once, here, and
+    // only of what changed.
+    for (auto [property, words, change] :
+         {std::tuple{kSpokenName, &name, QAccessible::NameChanged},
+          std::tuple{kSpokenDescription, &description, QAccessible::DescriptionChanged}}) {
+        if (drawing.property(property).isValid() && drawing.property(property).toString() == *words) continue;
+        drawing.setProperty(property, *words);
+        QAccessibleEvent changed(&drawing, change);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void choose(QAbstractButton& option, bool chosen) {
+    if (option.property(kChosen).isValid() && option.property(kChosen).toBool() == chosen) return;
+    option.setProperty(kChosen, chosen);
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(&option, checked);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QAccessible::installFactory(&interfaceFor);
+}
+
+}  // namespace quillfen::AccessibleViews

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Log/FileLogStore.h"
+#include "Log/SignalLog.h"
+#include "Onboarding/OnboardingFlow.h"
+#include "Support/Iso8601.h"
+#include "UI/InspectModel.h"
+#include "UI/LivingWindowView.h"
+#include "UI/MirrorModel.h"
+#include "UI/MirrorPanel.h"
+#include "support/AccessibilityBus.h"
+#include "support/DesktopSession.h"
+#include "support/FixedClock.h"
+#include "support/QtTestSupport.h"
+#include "support/SteppedMotion.h"
+#include "support/TestEnvironment.h"
+
+namespace quillfen {
+namespace {
+
+using test::AccessibleNode;
+
+// What the application tells the reader, as the desktop's accessibility bridge would hear it.
+std::vector<std::pair<QObject*, QAccessible::Event>> told;
+void hear(QAccessibleEvent* event) {
+    told.emplace_back(event->object(), event->type());
+}
+
+TEST(AccessibleViews, TheStoneAndTheChartsSayWhatTheyShowAndTellTheReaderWhenItChanges) {
+    test::SteppedMotion motion;
+    const TimePoint now = test::at("2026-03-04T15:20:00Z");
+    InspectModel inspect{now};
+    MirrorModel mirror;
+    MirrorPanelContent content(
+        mirror, inspect, {}, [now] { return now; }, nullptr, motion.driver);
+    LivingWindowModel pane(StoneIdentity::fallback());
+    LivingWindowView paneView(pane, {}, nullptr, motion.driver);
+    RhythmStrip today;
+    today.runs = {{0, 0, 9, 10.25, 75, 12, false}, {0, 0, 21.5, 22.5, 60, 70, true}};
+    struct Case {
+        QWidget* drawing;
+        std::function<void()> change;
+        std::string name, description;
+    };
+    const Case cases[]{
+        {content.findChild<QWidget*>("stone"),
+         [&] {
+             mirror.publishFace({90, true, now, 5, DisplayState::awake}, now, 90, true);
+         },
+         "The stone, strained, holding still", ""},
+        {content.findChild<QWidget*>("todayStrip"), [&] { mirror.setToday(today); },
+         "Today's rhythm: 2 runs of work, 2 hours 15 minutes in all, the longest 1 hour 15 minutes, 1 of "
+         "them "
+         "busy, working late",
+         "9:00 am to 10:15 am, 1 hour 15 minutes, 12 switches an hour; 9:30 pm to 10:30 pm, 1 hour, 70 "
+         "switches an hour, late"},
+        {content.findChild<QWidget*>("hills"),
+         [&] {
+             inspect.setWeek({{0, true, true, true, true}, {1, false, true, false, false}});
+         },
+         "This week: 2 of 7 days seen, 1 went long, 1 scattered",
+         "6 days ago: not seen, flat; 5 days ago: not seen, flat; 4 days ago: not seen, flat; 3 days ago: "
+         "not "
+         "seen, flat; 2 days ago: not seen, flat; yesterday: even, a low hill; today: went long and "
+         "scattered, "
+         "the highest hill"},
+        {&paneView, [&] { pane.setCeilingLine("A light day so far."); },
+         "The stone, calm, breathing slowly, with something to say", "A light day so far."},
+    };
+    // Qt tells nothing while no reader listens. Told that one always does, it takes the session's
+    // accessibility bus as it comes, and keeps it for the rest of this test's process.
+    const auto& session = test::DesktopSession::current();
+    test::ScopedEnv alwaysOn("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    test::AccessibilityBus a11y(session.bus(), session.display());
+    ASSERT_TRUE(test::spinUntil([] { return QAccessible::isActive(); }));
+    QAccessible::installUpdateHandler(&hear);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(c.drawing);
+        ASSERT_EQ(reader->role(), QAccessible::Graphic);
+        told.clear();
+        c.change();
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), c.description);
+        std::set<QAccessible::Event> heard;
+        for (const auto& [object, event] : told)
+            if (object == c.drawing) heard.insert(event);
+        EXPECT_TRUE(heard.count(QAccessible::NameChanged));
+        EXPECT_EQ(heard.count(QAccessible::DescriptionChanged), c.description.empty() ? 0u : 1u);
+    }
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+// What a person acts on, as AT-SPI names the roles.
+const std::set<std::string> kControls{"push button", "check box", "radio button", "toggle button",
+                                      "text",        "entry",     "combo box",    "spin button",
+                                      "slider",      "link",      "menu item"};
+
+// The showing objects below `root`, in reading order; a hidden one hides what is below it too.
+std::vector<const AccessibleNode*> showing(const AccessibleNode& root) {
+    std::vector<const AccessibleNode*> found;
+    for (const AccessibleNode& child : root.children) {
+        if (!child.has("showing")) continue;
+        found.push_back(&child);
+        for (const AccessibleNode* below : showing(child))
+            found.push_back(below);
+    }
+    return found;
+}
+
+// A time zone in which the test runs in the early afternoon, so that a run of the last two hours
+// lies inside the strip's day whatever the hour. POSIX counts hours west of Greenwich.
+std::string earlyAfternoon() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const int east = (14 - utc.tm_hour + 35) % 24 - 11;
+    return "QFT" + std::to_string(-east);
+}
+
+// An hour of work one to two hours ago: samples every minute and a half at twelve switches an
+// hour, and Claude Code's turns beside them, for the strip's run and today's hill.
+bool seedAnHourOfWork(const test::TestHome& home) {
+    const auto now = std::chrono::system_clock::now();
+    std::string turns;
+    for (int ago : {110, 90, 70})
+        turns +=
+            R"({"type":"user","timestamp":")" + Iso8601::format(now - std::chrono::minutes(ago)) + "\"}\n";
+    test::writeFile(home.path() / ".claude/projects/app/session.jsonl", turns);
+    SignalLog log(std::make_shared<FileLogStore>(home.dataDirectory() / "signal-log.json"), 14,
+                  [now] { return now; });
+    for (int i = 0; i <= 40; ++i) {
+        SignalSample sample;
+        sample.timestamp = now - std::chrono::minutes(120) + std::chrono::seconds(90 * i);
+        sample.continuousActiveSeconds = 90.0 * i;
+        sample.appSwitchesLastHour = 12;
+        log.append(sample);
+    }
+    return log.all().size() == 41;
+}
+
+// What a reader must find: an object of a frame, of a role, whose name starts so and whose name
+// or description holds a part, checked where asked.
+struct Sought {
+    Sought(std::string f, std::string r, std::string n, std::string p = {}, bool c = false)
+        : frame(std::move(f)), role(std::move(r)), name(std::move(n)), part(std::move(p)), checked(c) {}
+    std::string frame, role, name, part;
+    bool checked;
+};
+
+// Where a person gets to, by pressing the controls of these names through the reader, and what
+// is sought there.
+struct Stop {
+    std::vector<std::string> presses;
+    std::vector<Sought> sought;
+};
+
+struct WindowCase {
+    const char* window;
+    // The application's arguments, and NAME=value for a variable of its environment.
+    std::vector<std::string> arguments;
+    bool promised;
+    std::vector<Stop> stops;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.window;
+}
+
+std::string missing(const AccessibleNode& application, const std::vector<Sought>& sought) {
+    std::string words;
+    for (const Sought& s : sought) {
+        bool found = false;
+        for (const AccessibleNode* frame : showing(application)) {
+            if (frame->role != "frame" || frame->name != s.frame) continue;
+            for (const AccessibleNode* n : showing(*frame))
+                found = found || (n->role == s.role && n->name.rfind(s.name, 0) == 0 &&
+                                  (n->name + n->description).find(s.part) != std::string::npos &&
+                                  (!s.checked || n->has("checked")));
+        }
+        if (!found) words += s.role + " \"" + s.name + "\" in \"" + s.frame + "\"; ";
+    }
+    return words;
+}
+
+std::string primary(OnboardingBeat beat) {
+    return std::string(OnboardingBeats::primaryAction(beat));
+}
+
+std::vector<WindowCase> windowCases() {
+    using Beat = OnboardingBeat;
+    const std::string first = "Tavryn, first start", rhythm = "Tavryn, your rhythm";
+    return {
+        {"the first start",
+         {},
+         false,
+         {{{}, {{first, "image", "The stone, calm"}, {first, "image", "step 1 of 7"}}},
+          {{primary(Beat::recognition), primary(Beat::reading), primary(Beat::workSources)},
+           {{first, "push button", "Allow Calendar rhythm"}, {first, "push button", "Allow Weather nearby"}}},
+          {{primary(Beat::optionalContext)},
+           {{first, "radio button", "When effort stops changing", "Rare, but", true},
+            {first, "radio button", "Never, until I ask", "A private"}}},
+          {{"Never, until I ask"}, {{first, "radio button", "Never, until I ask", "", true}}},
+          {{primary(Beat::boundary), std::string(*OnboardingBeats::secondaryAction(Beat::oneMoment)),
+            "write your own day", "write your own move"},
+           {{first, "check box", "write your own day", "", true},
+            {first, "text", "the day, in your own words"},
+            {first, "text", "what you\u2019ll do, in your own words"}}}}},
+        {"the rhythm window and the desktop pane",
+         {},
+         true,
+         {{{},
+           {{rhythm, "image", "The stone, "},
+            {rhythm, "image", "Today's rhythm: ", " 12 switches an hour"},
+            {rhythm, "image", "This week: ", "today: "},
+            {rhythm, "image", "The day from "},
+            {rhythm, "image", "a clock"},
+            {"Tavryn, desktop stone", "image", "The stone, "}}}}},
+        {"the settings window",
+         {"--settings"},
+         true,
+         {{{},
+           {{"Tavryn, settings", "check box", "Start at login"},
+            {"Tavryn, settings", "check box", "Desktop stone", "", true},
+            {"Tavryn, settings", "push button", "Install the Claude Code face"}}}}},
+        {"the panel, asking",
+         {"TAVRYN_DEMO_NUDGE=1", "TAVRYN_OBSERVE_ONLY=0"},
+         true,
+         {{{},
+           {{"Tavryn quillfen", "image", "The stone, looking up: it has something to say"},
+            {"Tavryn quillfen", "radio button", "", "", true}}}}},
+    };
+}
+
+// What every window must hand a reader, whatever it shows.
+void expectReadable(const AccessibleNode& application) {
+    for (const AccessibleNode* node : showing(application)) {
+        const std::string where = node->role + " \"" + node->name + "\" at " + node->path;
+        const bool named = node->role == "frame" || node->role == "image" || kControls.count(node->role) != 0;
+        EXPECT_TRUE(!named || !node->name.empty()) << where;
+        // A named filler is a text or a drawing that a reader can read as neither.
+        EXPECT_TRUE(node->role != "filler" || node->name.empty()) << where;
+        EXPECT_TRUE(node->description != "on" && node->description != "off") << where;
+        if (node->role == "label") {
+            ASSERT_TRUE(node->offers("Text")) << where;
+            EXPECT_EQ(node->text.value_or(""), node->name) << where;
+        }
+        if (node->middle && node->extents) {
+            const auto &box = *node->extents, &middle = *node->middle;
+            EXPECT_TRUE(middle[2] > 0 && middle[0] >= box[0] &&
+                        middle[0] + middle[2] <= box[0] + box[2] + 1 && middle[1] >= box[1] &&
+                        middle[1] + middle[3] <= box[1] + box[3] + 1)
+                << where << ": its middle character stands outside it";
+        }
+        // One of several is one checked of its group.
+        int radios = 0, checked = 0;
+        for (const AccessibleNode& child : node->children) {
+            radios += child.role == "radio button";
+            checked += child.role == "radio button" && child.has("checked");
+        }
+        EXPECT_TRUE(radios == 0 || checked == 1) << where;
+    }
+}
+
+// The application on a trayless desktop of its own, in a home of its own, with at-spi2's bus
+// asked for assistive technologies as GNOME asks.
+class ScreenReaderDesktop : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(desktop_.problem(), "");
+        ASSERT_EQ(a11y_.problem(), "");
+        const WindowCase& c = GetParam();
+        ASSERT_TRUE(!c.promised || (home_.keepAPromise() && seedAnHourOfWork(home_)));
+        env_ = desktop_.childEnvironment();
+        for (auto [name, value] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
+                                   {"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()},
+                                   {"TAVRYN_LOCATION_MODE", std::string("none")},
+                                   {"TZ", earlyAfternoon()}})
+            env_[name] = value;
+        std::vector<std::string> argv{QUILLFEN_BINARY};
+        for (const std::string& argument : c.arguments) {
+            const auto equals = argument.find('=');
+            if (equals == std::string::npos)
+                argv.push_back(argument);
+            else
+                env_[argument.substr(0, equals)] = argument.substr(equals + 1);
+        }
+        app_.emplace(argv, env_);
+    }
+
+    // The tree once `ready` holds of it; the last one read when it never does.
+    std::optional<AccessibleNode> treeWhere(const std::function<bool(const AccessibleNode&)>& ready) {
+        std::optional<AccessibleNode> tree;
+        test::waitUntil([&] { return (tree = test::readAccessibleTree(app_->pid(), env_)) && ready(*tree); });
+        return tree;
+    }
+
+    test::TestHome home_;
+    test::TraylessDesktop desktop_;
+    test::PrivateBus bus_;
+    test::AccessibilityBus a11y_{bus_, desktop_.display()};
+    std::map<std::string, std::string> env_;
+    std::optional<test::ChildProcess> app_;
+};
+
+TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhatItIs) {
+    for (const Stop& stop : GetParam().stops) {
+        for (const std::string& name : stop.presses) {
+            std::string path;
+            treeWhere([&](const AccessibleNode& root) {
+                for (const AccessibleNode* node : showing(root))
+                    if (kControls.count(node->role) != 0 && node->name == name) path = node->path;
+                return !path.empty();
+            });
+            ASSERT_FALSE(path.empty()) << "nothing named \"" << name << "\" to press";
+            ASSERT_TRUE(test::actOnAccessible(app_->pid(), env_, path));
+        }
+        // A press lands on the application's loop after the reader has gone: read until it shows.
+        const auto tree =
+            treeWhere([&](const AccessibleNode& root) { return missing(root, stop.sought).empty(); });
+        ASSERT_TRUE(tree) << "the application showed no tree";
+        EXPECT_EQ(missing(*tree, stop.sought), "");
+        expectReadable(*tree);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreenReaderDesktop, ::testing::ValuesIn(windowCases()),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.window; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace quillfen
