@@ -1,10 +1,9 @@
 #include "ManagedWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "Support/SystemLog.h"
+#include "WindowChrome.h"
 
 namespace quillfen {
 
@@ -28,14 +27,6 @@ protected:
 private:
     std::function<void()> onClose_;
 };
-
-void centre(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect area = screen->availableGeometry();
-    QSize size = window.size().isEmpty() ? window.sizeHint() : window.size();
-    window.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-}
 
 }  // namespace
 
@@ -67,8 +58,9 @@ WindowSlotAction ManagedWindow::present(const Builder& build, const Reuse& confi
     window_ = made;
     made->setAttribute(Qt::WA_DeleteOnClose, false);
     new CloseToHide(made, [this] { hide(); });
-    // The builder gave the window its size; a window built again takes the place it had.
-    if (geometry_.isEmpty() || !made->restoreGeometry(geometry_)) centre(*made);
+    // The builder gave the window its size; a window built again takes the place it had. Either
+    // is kept to what the screen holds.
+    fitToScreen(*made, geometry_.isEmpty() || !made->restoreGeometry(geometry_));
     show(*made, focus);
     return action;
 }
