@@ -1,10 +1,9 @@
 #include "ManagedWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "Support/SystemLog.h"
+#include "WindowChrome.h"
 
 namespace quillfen {
 
@@ -28,14 +27,6 @@ protected:
 private:
     std::function<void()> onClose_;
 };
-
-void centre(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect area = screen->availableGeometry();
-    QSize size = window.size().isEmpty() ? window.sizeHint() : window.size();
-    window.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-}
 
 }  // namespace
 
@@ -65,8 +56,9 @@ WindowSlotAction ManagedWindow::present(const Builder& build, const Reuse& confi
         return action;
     }
     take(made);
-    // The builder gave the window its size; a window built again takes the place it had.
-    if (geometry_.isEmpty() || !made->restoreGeometry(geometry_)) centre(*made);
+    // The builder gave the window its size; a window built again takes the place it had. Either
+    // is kept to what the screen holds.
+    fitToScreen(*made, geometry_.isEmpty() || !made->restoreGeometry(geometry_));
     focus_ = focus;
     show(*made, focus);
     return action;
@@ -89,8 +81,9 @@ void ManagedWindow::rebuild(const Builder& build) {
         return;
     }
     take(made);
-    // At its new size, from the same corner: the size was the old look's.
+    // At its new size, from the same corner (the size was the old look's), inside the screen.
     made->move(at);
+    fitToScreen(*made, false);
     // Taking the focus only where the old window had it: the person may be working elsewhere.
     if (active || focus_ == Focus::leaveFocus) {
         show(*made, focus_);

@@ -1,13 +1,20 @@
 #include "WindowChrome.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "ApplicationService.h"
 #include "UI/Theme.h"
+#include "UI/ViewBuilding.h"
 #include "platform/WindowHints.h"
 
 namespace quillfen {
@@ -19,7 +26,146 @@ std::string& actionsBusName() {
     return name;
 }
 
+// The frame the window manager last drew around one of the windows: the next one's is most likely
+// the same.
+std::optional<QMargins>& lastFrame() {
+    static std::optional<QMargins> frame;
+    return frame;
+}
+
+// Before any window has been framed: a title bar and borders as large as the common window
+// managers draw them, in the screen's pixels. Too large, the window is a little smaller than it
+// could be; too small, it would have to move once framed.
+QMargins estimatedFrame(const QWidget& window, const QScreen& screen) {
+    if (window.windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+    if (lastFrame()) return *lastFrame();
+    const auto points = [&](int pixels) {
+        return static_cast<int>(std::ceil(pixels / screen.devicePixelRatio()));
+    };
+    return {points(2), points(38), points(2), points(6)};
+}
+
+QMargins frameOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry(), inside = window.geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
+}
+
+// Keeps a window fitted to the work area of its screen. The window manager sets the frame's size
+// only once it has framed the window (X11's _NET_FRAME_EXTENTS, which Qt reads): the window is
+// fitted by an estimate first, and again by the frame it got where the estimate was wrong.
+class ScreenFit final : public QObject {
+public:
+    explicit ScreenFit(QWidget& window)
+        : QObject(&window),
+          window_(window),
+          made_(window.size()),
+          least_(window.minimumSize()),
+          fixed_(window.minimumSize() == window.maximumSize()),
+          framed_(window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        setObjectName(QStringLiteral("screenFit"));
+        window.installEventFilter(this);
+    }
+
+    void place(bool centred) {
+        const QScreen* screen = this->screen();
+        if (screen == nullptr) return;
+        if (!framed_) frame_ = estimatedFrame(window_, *screen);
+        // A window the person may resize keeps the size they gave it, where it was restored.
+        wanted_ = fixed_ ? made_ : window_.size();
+        std::optional<QPoint> corner;
+        if (!centred) corner = window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top());
+        fit(*screen, corner);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (framed_ || watched != &window_ || !window_.isVisible() ||
+            (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show &&
+             type != QEvent::WindowActivate))
+            return false;
+        const QMargins frame = frameOf(window_);
+        const QScreen* screen = this->screen();
+        if (frame.isNull() || screen == nullptr) return false;
+        framed_ = true;
+        lastFrame() = frame_ = frame;
+        // Only a frame the estimate left reaching outside the area moves: a window that fits stays
+        // as it showed.
+        if (!screen->availableGeometry().contains(window_.frameGeometry()))
+            fit(*screen, window_.frameGeometry().topLeft());
+        return false;
+    }
+
+private:
+    const QScreen* screen() const {
+        return window_.screen() != nullptr ? window_.screen() : QGuiApplication::primaryScreen();
+    }
+
+    void fit(const QScreen& screen, std::optional<QPoint> corner) {
+        const QRect area = screen.availableGeometry();
+        const QSize room = area.size().shrunkBy(frame_).expandedTo({1, 1});
+        QSize size = wanted_.boundedTo(room);
+        // Content that scrolls up and down keeps its width beside the scroll bar.
+        const auto* scroll =
+            window_.findChild<QScrollArea*>(QStringLiteral("windowScroll"), Qt::FindDirectChildrenOnly);
+        if (const QWidget* content = scroll != nullptr ? scroll->widget() : nullptr) {
+            int needed = std::max(content->minimumSize().height(), content->minimumSizeHint().height());
+            if (content->hasHeightForWidth())
+                needed = std::max(needed, content->heightForWidth(size.width()));
+            if (needed > size.height())
+                size.setWidth(
+                    std::min(size.width() + scroll->verticalScrollBar()->sizeHint().width(), room.width()));
+        }
+        if (fixed_) {
+            window_.setFixedSize(size);
+        } else {
+            window_.setMinimumSize(least_.boundedTo(size));
+        }
+        const QSize outer = size.grownBy(frame_);
+        QPoint at = corner.value_or(area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                            (area.height() - outer.height()) / 2));
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+        window_.setGeometry(QRect(at + QPoint(frame_.left(), frame_.top()), size));
+    }
+
+    QWidget& window_;
+    const QSize made_;
+    const QSize least_;
+    const bool fixed_;
+    bool framed_;
+    QMargins frame_;
+    QSize wanted_;
+};
+
+// The content in a scroll area, which shows nothing of itself while the window holds all of it.
+QScrollArea* scrolling(QWidget& window, QWidget* content) {
+    QScrollArea* scroll = ViewBuilding::scrollArea(content, Theme::paper());
+    scroll->setObjectName(QStringLiteral("windowScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A control that takes the focus (by Tab, a click, a screen reader) comes into view, in each
+    // scrolling part around it, the innermost first.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QObject::connect(application, &QApplication::focusChanged, scroll, [&window](QWidget*, QWidget* now) {
+            if (now == nullptr || now->window() != &window) return;
+            for (QWidget* outer = now->parentWidget(); outer != nullptr && outer != &window;
+                 outer = outer->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(outer)) area->ensureWidgetVisible(now, 8, 8);
+        });
+    }
+    return scroll;
+}
+
 }  // namespace
+
+void fitToScreen(QWidget& window, bool centred) {
+    auto* fit = dynamic_cast<ScreenFit*>(
+        window.findChild<QObject*>(QStringLiteral("screenFit"), Qt::FindDirectChildrenOnly));
+    if (fit == nullptr) fit = new ScreenFit(window);
+    fit->place(centred);
+}
 
 void nameApplicationActionsOn(std::string uniqueBusName) {
     actionsBusName() = std::move(uniqueBusName);
@@ -47,7 +193,7 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
     auto* window = new QWidget(nullptr, Qt::Window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    layout->addWidget(chrome.kind == WindowChrome::Kind::pane ? content : scrolling(*window, content));
     window->setWindowTitle(chrome.title);
     if (chrome.title.isEmpty()) window->setAccessibleName(spokenName);
     // The windows the desktop lists (not the pane, which keeps out of its lists) lead it to the
@@ -85,6 +231,7 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
     } else {
         window->setMinimumSize(chrome.minimum);
     }
+    new ScreenFit(*window);
     return window;
 }
 

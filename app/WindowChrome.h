@@ -34,7 +34,17 @@ struct WindowChrome {
 
 // A top-level window of that chrome holding `content`; nullptr when there is no content. A window
 // that shows no title gets `spokenName` as the name a screen reader speaks for it, shown nowhere.
+// Where the window is smaller than its content can be, the content scrolls, and a control that
+// takes the focus is scrolled into view.
 QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString& spokenName = {});
+
+// Sizes and places a top-level window, before it shows, to fit the work area of its screen: its
+// frame (the window manager's decoration) inside the area, its size no larger than it was made
+// and its minimum no larger than the area; centred there, or else kept where it stands, moved
+// inside. Until the window manager has framed the window its frame is estimated (as the last
+// window's, or else as a common title bar); once it is known, the window is fitted again where
+// the estimate was wrong.
+void fitToScreen(QWidget& window, bool centred);
 
 // The session-bus connection whose object the windows made from now on name as the application's
 // (GtkActions), for the desktop to find its actions there; empty, they name none. Set once at start.

@@ -222,7 +222,9 @@ OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidg
       shownBeat_(model_->beat()) {
     Q_ASSERT(model_->parent() == nullptr);
     setObjectName(QStringLiteral("onboardingScreen"));
-    setFixedSize(kWidth, kHeight);
+    // Shorter where the screen is: a step's content scrolls above the action row.
+    setMinimumWidth(kWidth);
+    resize(kWidth, kHeight);
     setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     QPalette p = palette();

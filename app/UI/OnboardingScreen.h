@@ -63,8 +63,9 @@ void paintBeatFade(QPainter& painter, const QRectF& box, const BeatFadeState& st
 // is at, each in the same frame (eyebrow, headline, lead, the step's own content, the action
 // row). It acts only through its model, which it keeps; the controller holds the model weakly.
 //
-// The window is 500 x 720 and is hidden, not ended, when closed; Escape closes it. A step's
-// content scrolls when it outgrows the window, so the action row always stays in view.
+// The window is 500 x 720, shorter where the screen is, and is hidden, not ended, when closed;
+// Escape closes it. A step's content scrolls when it outgrows the window, so the action row always
+// stays in view.
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 

@@ -150,9 +150,95 @@ std::map<std::string, std::string> DesktopSession::childEnvironment() const {
             {"QT_QPA_PLATFORM", "xcb"}};
 }
 
-TraylessDesktop::TraylessDesktop() : windowManager_(std::make_unique<WindowManager>(display_.name())) {}
+namespace {
 
-TraylessDesktop::~TraylessDesktop() = default;
+// One property of 32-bit items of a window; empty when it has none of that type.
+std::vector<long> cardinals(Display* x, Window window, const char* property, Atom type = XA_CARDINAL) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 1024, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+QRect workAreaOf(Display* x) {
+    const auto area = cardinals(x, DefaultRootWindow(x), "_NET_WORKAREA");
+    return area.size() < 4 ? QRect() : QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+}  // namespace
+
+TraylessDesktop::TraylessDesktop(const DesktopScreen& screen)
+    : display_(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24"),
+      windowManager_(std::make_unique<WindowManager>(display_.name())) {
+    bar_ = XOpenDisplay(display_.name().c_str());
+    if (bar_ == nullptr) return;
+    const Window root = DefaultRootWindow(bar_);
+    if (screen.xftDpi) {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(*screen.xftDpi) + "\n";
+        XChangeProperty(bar_, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+    }
+    if (screen.topBar > 0) {
+        const Window bar = XCreateSimpleWindow(bar_, root, 0, 0, screen.width, screen.topBar, 0, 0, 0);
+        const Atom dock = XInternAtom(bar_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(bar_, bar, XInternAtom(bar_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+        // left, right, top, bottom, then where along each edge: the top's from 0 to the width.
+        const long strut[12] = {0, 0, screen.topBar, 0, 0, 0, 0, 0, 0, screen.width - 1, 0, 0};
+        XChangeProperty(bar_, bar, XInternAtom(bar_, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+        // Where it is put, as a panel asks: openbox would place it.
+        XSizeHints place{};
+        place.flags = USPosition;
+        XSetWMNormalHints(bar_, bar, &place);
+        XMapWindow(bar_, bar);
+    }
+    XSync(bar_, False);
+    waitUntil([&] { return workAreaOf(bar_).top() == screen.topBar; });
+}
+
+TraylessDesktop::~TraylessDesktop() {
+    if (bar_ != nullptr) XCloseDisplay(bar_);
+}
+
+QRect TraylessDesktop::workArea() const {
+    return bar_ == nullptr ? QRect() : workAreaOf(bar_);
+}
+
+std::vector<FramedWindow> TraylessDesktop::windowsOf(pid_t pid) const {
+    std::vector<FramedWindow> shown;
+    if (bar_ == nullptr) return shown;
+    const auto active = cardinals(bar_, DefaultRootWindow(bar_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    for (const long client : cardinals(bar_, DefaultRootWindow(bar_), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const auto window = static_cast<Window>(client);
+        XWindowAttributes attributes{};
+        const auto owner = cardinals(bar_, window, "_NET_WM_PID");
+        if (owner.empty() || owner[0] != pid || XGetWindowAttributes(bar_, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable)
+            continue;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(bar_, window, DefaultRootWindow(bar_), 0, 0, &x, &y, &child);
+        auto extents = cardinals(bar_, window, "_NET_FRAME_EXTENTS");
+        extents.resize(4, 0);  // left, right, top, bottom
+        const QRect inside(x, y, attributes.width, attributes.height);
+        char* title = nullptr;
+        XFetchName(bar_, window, &title);
+        shown.push_back(
+            {title != nullptr ? title : "",
+             inside.adjusted(int(-extents[0]), int(-extents[2]), int(extents[1]), int(extents[3])), inside,
+             !active.empty() && active[0] == client});
+        if (title != nullptr) XFree(title);
+    }
+    return shown;
+}
 
 std::map<std::string, std::string> TraylessDesktop::childEnvironment() const {
     auto environment = DesktopSession::current().childEnvironment();

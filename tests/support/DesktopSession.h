@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/WindowManager.h"
@@ -47,11 +49,30 @@ private:
     char* argv_[2] = {name_, nullptr};
 };
 
+// The screen of a desktop, in pixels: its size, the bar the desktop keeps along its top (reserved
+// with a strut, as a panel reserves it, so that the work area is that much smaller), and the
+// Xft.dpi its settings daemon writes to the X resources, where it writes one.
+struct DesktopScreen {
+    int width = 320;
+    int height = 240;
+    int topBar = 0;
+    std::optional<int> xftDpi;
+};
+
+// A top-level window of a program as the window manager shows it, in pixels: its title, its frame
+// (the window manager's decoration around it included) and the program's own part inside it.
+struct FramedWindow {
+    std::string title;
+    QRect frame;
+    QRect client;
+    bool active = false;
+};
+
 // A desktop whose session has no tray, as GNOME has none without an extension: a virtual X server
 // of its own with openbox alone, on the session's bus.
 class TraylessDesktop {
 public:
-    TraylessDesktop();
+    explicit TraylessDesktop(const DesktopScreen& screen = {});
     ~TraylessDesktop();
     TraylessDesktop(const TraylessDesktop&) = delete;
     TraylessDesktop& operator=(const TraylessDesktop&) = delete;
@@ -61,10 +82,16 @@ public:
     const std::string& display() const { return display_.name(); }
     // The environment a child application needs to find this desktop.
     std::map<std::string, std::string> childEnvironment() const;
+    // The area the window manager leaves to windows (_NET_WORKAREA); empty before it says.
+    QRect workArea() const;
+    // The windows of process `pid` that the window manager shows.
+    std::vector<FramedWindow> windowsOf(pid_t pid) const;
 
 private:
     VirtualDisplay display_;
     std::unique_ptr<WindowManager> windowManager_;
+    // Holds the top bar: the bar goes with the connection.
+    _XDisplay* bar_ = nullptr;
 };
 
 // The X windows whose class names the application, anywhere below a window of `ownerClass`
