@@ -129,6 +129,9 @@ private:
     std::optional<test::ChildProcess> app_;
 };
 
+// The width, in points, a window grows by where its content scrolls.
+constexpr int kScrollBar = 8;
+
 // A line of text against the window's width: grown by the factor, within a pixel and a half of
 // the line's height.
 bool grownBy(const Measures& measured, const Measures& unscaled, double factor) {
@@ -168,7 +171,10 @@ TEST(DesktopLook, TheSettingsTextGrowsByTheDesktopsWishOnceAndTheWindowOnlyByThe
         EXPECT_TRUE(grownBy(*seen, *unscaled, c.text))
             << seen->headingHeight << " of " << seen->readersWidth << " against " << unscaled->headingHeight
             << " of " << unscaled->readersWidth;
-        EXPECT_EQ(seen->windowWidth, static_cast<int>(unscaled->windowWidth * c.window));
+        // As wide as the screen's scale makes it, and a scroll bar wider where the screen is too short
+        // for the whole window.
+        EXPECT_GE(seen->windowWidth, static_cast<int>(unscaled->windowWidth * c.window));
+        EXPECT_LE(seen->windowWidth, static_cast<int>((unscaled->windowWidth + kScrollBar) * c.window));
     }
 }
 
