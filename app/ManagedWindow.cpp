@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "Support/SystemLog.h"
+#include "UI/FocusRing.h"
 
 namespace quillfen {
 
@@ -67,6 +68,10 @@ WindowSlotAction ManagedWindow::present(const Builder& build, const Reuse& confi
     window_ = made;
     made->setAttribute(Qt::WA_DeleteOnClose, false);
     new CloseToHide(made, [this] { hide(); });
+    FocusRing::follow(*made);
+    // The window itself holds the focus until the person moves it: nothing shows a ring, keys
+    // reach the window, and the first Tab lands on the first control rather than the second.
+    if (made->focusWidget() == nullptr) made->setFocus(Qt::OtherFocusReason);
     // The builder gave the window its size; a window built again takes the place it had.
     if (geometry_.isEmpty() || !made->restoreGeometry(geometry_)) centre(*made);
     show(*made, focus);

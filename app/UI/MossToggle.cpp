@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include "UI/FocusRing.h"
 #include "UI/Render.h"
 #include "UI/Theme.h"
 
@@ -36,6 +37,7 @@ MossToggle::MossToggle(bool on, QWidget* parent, AnimationDriver& driver)
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    FocusRing::setRadius(*this, sizeHint().height() / 2.0);
     describe();
 }
 

@@ -220,7 +220,6 @@ OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidg
     Q_ASSERT(model_->parent() == nullptr);
     setObjectName(QStringLiteral("onboardingScreen"));
     setFixedSize(kWidth, kHeight);
-    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Theme::paper());
@@ -726,9 +725,7 @@ void OnboardingScreen::refresh() {
     const OnboardingModel& m = *model_;
     const bool stepChanged = m.beat() != shownBeat_;
     QWidget* focus = window()->focusWidget();
-    // Focus on one of the step's controls, not on the screen itself, which holds it only so
-    // that Escape arrives.
-    const bool focusInside = focus != nullptr && focus != this && isAncestorOf(focus);
+    const bool focusInside = focus != nullptr && isAncestorOf(focus);
     // The picture of the step before is taken before anything on screen changes.
     if (stepChanged) startFade();
 
@@ -757,9 +754,14 @@ void OnboardingScreen::refresh() {
     if (stepChanged) {
         shownBeat_ = m.beat();
         pages_->setCurrentIndex(OnboardingBeats::rawValue(shownBeat_));
-        // Someone on the keyboard lands on the step's way on, not on whatever came first.
-        Frame& f = frame(shownBeat_);
-        if (focusInside && f.primary->isEnabled()) f.primary->setFocus(Qt::TabFocusReason);
+        // Someone on the keyboard goes on at the top of the new step, as its Tab order starts.
+        if (focusInside) {
+            const auto& order = frame(shownBeat_).focusOrder;
+            const auto first = std::find_if(order.begin(), order.end(), [this](const QWidget* control) {
+                return control->isEnabled() && control->isVisibleTo(this);
+            });
+            if (first != order.end()) (*first)->setFocus(Qt::TabFocusReason);
+        }
     }
 }
 
@@ -916,12 +918,6 @@ void OnboardingScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void OnboardingScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // With nothing focused, keys go to the window: Escape must still reach the screen.
-    if (window()->focusWidget() == nullptr) setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingScreen::resizeEvent(QResizeEvent* event) {
