@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "Support/SystemLog.h"
@@ -28,6 +29,22 @@ protected:
 
 private:
     std::function<void()> onClose_;
+};
+
+// Escape closes the window as it closes the desktop's own dialogs: when it reaches the window,
+// no control having taken it for itself.
+class EscapeCloses final : public QObject {
+public:
+    explicit EscapeCloses(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || watched != parent()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        static_cast<QWidget*>(parent())->close();
+        return true;
+    }
 };
 
 void centre(QWidget& window) {
@@ -68,6 +85,7 @@ WindowSlotAction ManagedWindow::present(const Builder& build, const Reuse& confi
     window_ = made;
     made->setAttribute(Qt::WA_DeleteOnClose, false);
     new CloseToHide(made, [this] { hide(); });
+    new EscapeCloses(made);
     FocusRing::follow(*made);
     // The window itself holds the focus until the person moves it: nothing shows a ring, keys
     // reach the window, and the first Tab lands on the first control rather than the second.
