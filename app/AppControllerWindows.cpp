@@ -82,6 +82,11 @@ void AppController::togglePanel() {
         showPopover();
         return;
     }
+    // A first start put away before its end is where the person comes back to, as they left it.
+    if (onboardingModel_ && onboardingModel_->entry() == OnboardingModel::Entry::firstRun) {
+        openOnboarding(onboardingModel_->beat(), OnboardingModel::Entry::firstRun);
+        return;
+    }
     openInspectWindow(false);
 }
 
@@ -114,25 +119,25 @@ void AppController::openSettingsWindow() {
 }
 
 void AppController::openOnboarding(OnboardingBeat beat, OnboardingModel::Entry entry) {
-    if (OnboardingModel::reusable(onboardingModel_.data(), entry) && promiseWindow_.window() != nullptr) {
+    if (OnboardingModel::reusable(onboardingModel_.get(), entry)) {
         onboardingModel_->setBeat(beat);
-        promiseWindow_.present({});
-        return;
+    } else {
+        // A model made for the other entry would walk the wrong steps: a fresh one replaces it.
+        promiseWindow_.dispose();
+        onboardingModel_ = std::make_shared<OnboardingModel>(beat, entry, desktop_.now);
+        onboardingModel_->setIdentity(menuBarModel_.identity());
+        onboardingModel_->setInTray(desktop_.statusItem.hostAvailable());
+        wireOnboarding(*onboardingModel_);
     }
-    // A model made for the other entry would walk the wrong steps: a fresh one replaces it.
-    // The screen keeps the model; the controller only looks at it while it lives.
-    promiseWindow_.dispose();
-    auto model = std::make_unique<OnboardingModel>(beat, entry, desktop_.now);
-    onboardingModel_ = model.get();
-    model->setIdentity(menuBarModel_.identity());
-    model->setInTray(desktop_.statusItem.hostAvailable());
-    wireOnboarding(*model);
-    promiseWindow_.present([this, &model] { return makeWindow(makeOnboardingContent(std::move(model)),
-                                                              WindowChrome::onboarding()); });
+    // A window closed before the end is built again over the same model, with its words.
+    promiseWindow_.present(
+        [this] { return makeWindow(makeOnboardingContent(onboardingModel_), WindowChrome::onboarding()); });
 }
 
 void AppController::closeOnboarding() {
     promiseWindow_.hide();
+    // The screen, going later, keeps it alive while the press that finished it unwinds.
+    onboardingModel_.reset();
 }
 
 void AppController::refreshStoneSurfaces() {

@@ -209,7 +209,7 @@ void paintBeatFade(QPainter& painter, const QRectF& box, const BeatFadeState& st
     painter.restore();
 }
 
-OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidget* parent, AnimationDriver& driver,
+OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingModel> model, QWidget* parent, AnimationDriver& driver,
                                    AnyRNGBox random)
     : QWidget(parent),
       model_(std::move(model)),
@@ -251,7 +251,8 @@ OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidg
     refresh();
 }
 
-// The model goes first, while the widgets that call it still stand; none calls it as it goes.
+// The model may outlive the screen, or go first, while the widgets that call it still stand:
+// neither way does it call the screen again.
 OnboardingScreen::~OnboardingScreen() {
     disconnect(model_.get(), nullptr, this, nullptr);
 }

@@ -148,7 +148,8 @@ std::map<std::string, std::string> DesktopSession::childEnvironment() const {
             {"QT_QPA_PLATFORM", "xcb"}};
 }
 
-TraylessDesktop::TraylessDesktop() : windowManager_(std::make_unique<WindowManager>(display_.name())) {}
+TraylessDesktop::TraylessDesktop(const std::string& screen)
+    : display_(screen), windowManager_(std::make_unique<WindowManager>(display_.name())) {}
 
 TraylessDesktop::~TraylessDesktop() = default;
 

@@ -51,7 +51,8 @@ private:
 // of its own with openbox alone, on the session's bus.
 class TraylessDesktop {
 public:
-    TraylessDesktop();
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit TraylessDesktop(const std::string& screen = "320x240x24");
     ~TraylessDesktop();
     TraylessDesktop(const TraylessDesktop&) = delete;
     TraylessDesktop& operator=(const TraylessDesktop&) = delete;
