@@ -175,7 +175,8 @@ public:
 
     // Windows and the tray.
     void buildStatusItem();
-    // The stone's click: the panel while a nudge waits that no notification shows, else the
+    // The stone's click, and a start while a copy runs: the panel while a nudge waits that no
+    // notification shows, else the first start where it was put away before its end, else the
     // rhythm window.
     void togglePanel();
     // An item of the tray's menu, or the desktop's action of the same name: "inspect" (the rhythm
@@ -201,8 +202,11 @@ public:
     void rebuildWindows();
     ManagedWindow::Builder rhythmWindow(bool dev);
     ManagedWindow::Builder settingsWindow();
-    // Shows the onboarding at a step; a model opened for another entry is replaced.
+    ManagedWindow::Builder onboardingWindow();
+    // Shows the onboarding at a step: the one begun for the same entry, as the person left it
+    // (its window closed before its end), or a new one, which replaces one begun for the other.
     void openOnboarding(OnboardingBeat beat, OnboardingModel::Entry entry);
+    // The onboarding is done: its window closes and what it held goes.
     void closeOnboarding();
     void handleNotificationPrimaryTap();
 
@@ -300,7 +304,7 @@ public:
     bool hasEngine() const { return static_cast<bool>(engine_); }
     bool hasBridge() const { return bridge_.has_value(); }
     const LocationProvider* locationProvider() const { return locationProvider_.get(); }
-    const OnboardingModel* onboardingModel() const { return onboardingModel_.data(); }
+    const OnboardingModel* onboardingModel() const { return onboardingModel_.get(); }
     BackgroundWork& work() { return *work_; }
     std::uint64_t ticksHandled() const { return ticksHandled_; }
     std::uint64_t primaryTaps() const { return primaryTaps_; }
@@ -344,7 +348,7 @@ private:
     // The views inside the windows; nullptr while a view is not there.
     QWidget* makeRhythmContent(bool dev);
     QWidget* makeSettingsContent();
-    QWidget* makeOnboardingContent(std::unique_ptr<OnboardingModel> model);
+    QWidget* makeOnboardingContent(std::shared_ptr<OnboardingModel> model);
     void wireOnboarding(OnboardingModel& model);
     void requestWeather(std::function<void(bool)> answer);
 
@@ -405,8 +409,9 @@ private:
     LocalBackstop backstop_;
     std::optional<DeadmanFiles> deadmanFiles_;
 
-    // The open onboarding, if any.
-    QPointer<OnboardingModel> onboardingModel_;
+    // The onboarding begun and not done, if any: kept while its window is closed, so that
+    // nothing the person chose or wrote there is lost to a close or to Escape.
+    std::shared_ptr<OnboardingModel> onboardingModel_;
 
     // The views' state.
     InspectModel inspectModel_;

@@ -149,7 +149,7 @@ QWidget* AppController::makeSettingsContent() {
     return new SettingsView(settingsModel_);
 }
 
-QWidget* AppController::makeOnboardingContent(std::unique_ptr<OnboardingModel> model) {
+QWidget* AppController::makeOnboardingContent(std::shared_ptr<OnboardingModel> model) {
     auto* screen = new OnboardingScreen(std::move(model));
     screen->setReduceMotion(desktop_.appearance.reduceMotion());
     return screen;

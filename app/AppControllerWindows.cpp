@@ -85,6 +85,11 @@ void AppController::togglePanel() {
         showPopover();
         return;
     }
+    // A first start put away before its end is where the person comes back to, as they left it.
+    if (onboardingModel_ && onboardingModel_->entry() == OnboardingModel::Entry::firstRun) {
+        openOnboarding(onboardingModel_->beat(), OnboardingModel::Entry::firstRun);
+        return;
+    }
     openInspectWindow(false);
 }
 
@@ -96,6 +101,16 @@ ManagedWindow::Builder AppController::rhythmWindow(bool dev) {
     return [this, dev] {
         rhythmDev_ = dev;
         return makeWindow(makeRhythmContent(dev), WindowChrome::rhythm(dev));
+    };
+}
+
+ManagedWindow::Builder AppController::onboardingWindow() {
+    return [this]() -> QWidget* {
+        if (!onboardingModel_) return nullptr;
+        const QString spokenName = onboardingModel_->entry() == OnboardingModel::Entry::firstRun
+                                       ? QStringLiteral("Tavryn, first start")
+                                       : QStringLiteral("Tavryn, your note");
+        return makeWindow(makeOnboardingContent(onboardingModel_), WindowChrome::onboarding(), spokenName);
     };
 }
 
@@ -127,29 +142,24 @@ void AppController::openSettingsWindow() {
 }
 
 void AppController::openOnboarding(OnboardingBeat beat, OnboardingModel::Entry entry) {
-    if (OnboardingModel::reusable(onboardingModel_.data(), entry) && promiseWindow_.window() != nullptr) {
+    if (OnboardingModel::reusable(onboardingModel_.get(), entry)) {
         onboardingModel_->setBeat(beat);
-        promiseWindow_.present({});
-        return;
+    } else {
+        // A model made for the other entry would walk the wrong steps: a fresh one replaces it.
+        promiseWindow_.dispose();
+        onboardingModel_ = std::make_shared<OnboardingModel>(beat, entry, desktop_.now);
+        onboardingModel_->setIdentity(menuBarModel_.identity());
+        onboardingModel_->setInTray(desktop_.statusItem.hostAvailable());
+        wireOnboarding(*onboardingModel_);
     }
-    // A model made for the other entry would walk the wrong steps: a fresh one replaces it.
-    // The screen keeps the model; the controller only looks at it while it lives.
-    promiseWindow_.dispose();
-    auto model = std::make_unique<OnboardingModel>(beat, entry, desktop_.now);
-    onboardingModel_ = model.get();
-    model->setIdentity(menuBarModel_.identity());
-    model->setInTray(desktop_.statusItem.hostAvailable());
-    wireOnboarding(*model);
-    const QString spokenName = entry == OnboardingModel::Entry::firstRun
-                                   ? QStringLiteral("Tavryn, first start")
-                                   : QStringLiteral("Tavryn, your note");
-    promiseWindow_.present([this, &model, &spokenName] {
-        return makeWindow(makeOnboardingContent(std::move(model)), WindowChrome::onboarding(), spokenName);
-    });
+    // A window closed before the end is built again over the same model, with its words.
+    promiseWindow_.present(onboardingWindow());
 }
 
 void AppController::closeOnboarding() {
     promiseWindow_.hide();
+    // The screen, going later, keeps it alive while the press that finished it unwinds.
+    onboardingModel_.reset();
 }
 
 void AppController::refreshStoneSurfaces() {
@@ -217,6 +227,7 @@ void AppController::followDesktopLook() {
 void AppController::rebuildWindows() {
     inspectWindow_.rebuild(rhythmWindow(rhythmDev_));
     settingsWindow_.rebuild(settingsWindow());
+    promiseWindow_.rebuild(onboardingWindow());
     if (livingWindow_.slot().isVisible()) {
         livingWindow_.dispose();
         repositionLivingWindow();

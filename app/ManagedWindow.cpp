@@ -1,8 +1,10 @@
 #include "ManagedWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include "Support/SystemLog.h"
+#include "UI/FocusRing.h"
 #include "WindowChrome.h"
 
 namespace quillfen {
@@ -26,6 +28,22 @@ protected:
 
 private:
     std::function<void()> onClose_;
+};
+
+// Escape closes the window as it closes the desktop's own dialogs: when it reaches the window,
+// no control having taken it for itself.
+class EscapeCloses final : public QObject {
+public:
+    explicit EscapeCloses(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || watched != parent()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        static_cast<QWidget*>(parent())->close();
+        return true;
+    }
 };
 
 }  // namespace
@@ -68,6 +86,11 @@ void ManagedWindow::take(QWidget* made) {
     window_ = made;
     made->setAttribute(Qt::WA_DeleteOnClose, false);
     new CloseToHide(made, [this] { hide(); });
+    new EscapeCloses(made);
+    FocusRing::follow(*made);
+    // The window itself holds the focus until the person moves it: nothing shows a ring, keys
+    // reach the window, and the first Tab lands on the first control rather than the second.
+    if (made->focusWidget() == nullptr) made->setFocus(Qt::OtherFocusReason);
 }
 
 void ManagedWindow::rebuild(const Builder& build) {

@@ -12,9 +12,11 @@
 
 namespace quillfen {
 
-// One kind of window, kept in a slot: built when opened, hidden when the user closes it,
-// and then released, so a closed window costs no memory. Its state lives in its model, so
-// opening it again builds it as it was, where it was. Used on the main thread.
+// One kind of window, kept in a slot: built when opened, hidden when the user closes it (its
+// close button, or Escape that no control took), and then released, so a closed window costs
+// no memory. Its state lives in its model, so opening it again builds it as it was, where it
+// was. It opens with nothing focused, and shows a ring around the control the keyboard reaches.
+// Used on the main thread.
 class ManagedWindow {
 public:
     // Makes a new top-level window; nullptr when there is nothing to show in it yet.

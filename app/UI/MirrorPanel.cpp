@@ -5,6 +5,7 @@
 
 #include "Mind/MindConnection.h"
 #include "UI/DayRhythmStrip.h"
+#include "UI/FocusRing.h"
 #include "UI/HillLandscape.h"
 #include "UI/InspectModel.h"
 #include "UI/InspectView.h"
@@ -246,6 +247,8 @@ MirrorPanel::MirrorPanel(MirrorModel& model, InspectModel& inspect, Actions acti
                                                      std::move(actions.onQuit)));
     }
     layout->addWidget(footer);
+    // A sensing note's banner, made when a tick brings it, is read before the footer too.
+    connect(&inspect, &InspectModel::changed, footer, [this, footer] { keepAfterInTabOrder(*content_, *footer); });
 }
 
 }  // namespace quillfen

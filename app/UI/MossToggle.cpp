@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include "UI/FocusRing.h"
 #include "UI/Render.h"
 #include "UI/Theme.h"
 
@@ -39,6 +40,7 @@ MossToggle::MossToggle(bool on, QWidget* parent, AnimationDriver& driver)
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    FocusRing::setRadius(*this, sizeHint().height() / 2.0);
 }
 
 void MossToggle::setOn(bool on) {

@@ -212,7 +212,7 @@ void paintBeatFade(QPainter& painter, const QRectF& box, const BeatFadeState& st
     painter.restore();
 }
 
-OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidget* parent, AnimationDriver& driver,
+OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingModel> model, QWidget* parent, AnimationDriver& driver,
                                    AnyRNGBox random)
     : QWidget(parent),
       model_(std::move(model)),
@@ -225,7 +225,6 @@ OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidg
     // Shorter where the screen is: a step's content scrolls above the action row.
     setMinimumWidth(kWidth);
     resize(kWidth, kHeight);
-    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Theme::paper());
@@ -257,7 +256,8 @@ OnboardingScreen::OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidg
     refresh();
 }
 
-// The model goes first, while the widgets that call it still stand; none calls it as it goes.
+// The model may outlive the screen, or go first, while the widgets that call it still stand:
+// neither way does it call the screen again.
 OnboardingScreen::~OnboardingScreen() {
     disconnect(model_.get(), nullptr, this, nullptr);
 }
@@ -736,9 +736,7 @@ void OnboardingScreen::refresh() {
     const OnboardingModel& m = *model_;
     const bool stepChanged = m.beat() != shownBeat_;
     QWidget* focus = window()->focusWidget();
-    // Focus on one of the step's controls, not on the screen itself, which holds it only so
-    // that Escape arrives.
-    const bool focusInside = focus != nullptr && focus != this && isAncestorOf(focus);
+    const bool focusInside = focus != nullptr && isAncestorOf(focus);
     // The picture of the step before is taken before anything on screen changes.
     if (stepChanged) startFade();
 
@@ -768,9 +766,14 @@ void OnboardingScreen::refresh() {
     if (stepChanged) {
         shownBeat_ = m.beat();
         pages_->setCurrentIndex(OnboardingBeats::rawValue(shownBeat_));
-        // Someone on the keyboard lands on the step's way on, not on whatever came first.
-        Frame& f = frame(shownBeat_);
-        if (focusInside && f.primary->isEnabled()) f.primary->setFocus(Qt::TabFocusReason);
+        // Someone on the keyboard goes on at the top of the new step, as its Tab order starts.
+        if (focusInside) {
+            const auto& order = frame(shownBeat_).focusOrder;
+            const auto first = std::find_if(order.begin(), order.end(), [this](const QWidget* control) {
+                return control->isEnabled() && control->isVisibleTo(this);
+            });
+            if (first != order.end()) (*first)->setFocus(Qt::TabFocusReason);
+        }
     }
 }
 
@@ -928,12 +931,6 @@ void OnboardingScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void OnboardingScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // With nothing focused, keys go to the window: Escape must still reach the screen.
-    if (window()->focusWidget() == nullptr) setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingScreen::resizeEvent(QResizeEvent* event) {

@@ -61,7 +61,8 @@ void paintBeatFade(QPainter& painter, const QRectF& box, const BeatFadeState& st
 
 // The onboarding window's content: the top line with the step marks, then the step the model
 // is at, each in the same frame (eyebrow, headline, lead, the step's own content, the action
-// row). It acts only through its model, which it keeps; the controller holds the model weakly.
+// row). It acts only through its model, which it shares with the controller: a model outlives
+// a window closed before the end, and a screen built again over it shows its step and words.
 //
 // The window is 500 x 720, shorter where the screen is, and is hidden, not ended, when closed;
 // Escape closes it. A step's content scrolls when it outgrows the window, so the action row always
@@ -73,7 +74,7 @@ public:
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 720;
 
-    explicit OnboardingScreen(std::unique_ptr<OnboardingModel> model, QWidget* parent = nullptr,
+    explicit OnboardingScreen(std::shared_ptr<OnboardingModel> model, QWidget* parent = nullptr,
                               AnimationDriver& driver = AnimationDriver::shared(),
                               AnyRNGBox random = AnyRNGBox(SystemRandom{}));
     ~OnboardingScreen() override;
@@ -93,7 +94,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // What every step's page has.
@@ -147,7 +147,7 @@ private:
     void endFade();
     Frame& frame(OnboardingBeat beat);
 
-    std::unique_ptr<OnboardingModel> model_;
+    std::shared_ptr<OnboardingModel> model_;
     AnimationDriver& driver_;
     AnyRNGBox random_;
     bool reduceMotion_ = false;

@@ -14,6 +14,7 @@
 #include "Strings.h"
 #include "UI/AccessibleViews.h"
 #include "UI/AskExpand.h"
+#include "UI/FocusRing.h"
 #include "UI/GroundingView.h"
 #include "UI/ParagraphLabel.h"
 #include "UI/PlainTextButton.h"
@@ -104,8 +105,9 @@ PanelView::PanelView(PanelModel& model, std::optional<PanelMirror> mirror, Windo
     divider->setFixedHeight(1);
     outer->addWidget(divider);
 
-    buildFooter(outer);
+    // The calm body is made first, as Tab reads the panel from the top.
     buildCalmBody();
+    buildFooter(outer);
 
     QObject::connect(&model_, &ObservableModel::changed, this, [this] { refresh(); });
     if (mirror_ && mirror_->model) {
@@ -174,6 +176,8 @@ void PanelView::apply() {
         calmBody_->show();
     }
     applyFooter();
+    // Tab reads the body before the footer, a nudge's body too, though it is made after both.
+    keepAfterInTabOrder(*body_, *footer_);
 }
 
 StoneFace PanelView::calmFace() const {
@@ -377,6 +381,7 @@ void PanelView::applyAskContent(const NudgeCopy& nudge) {
 void PanelView::buildFooter(QVBoxLayout* outer) {
     auto* footer = new QWidget(this);
     footer->setObjectName("footer");
+    footer_ = footer;
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(22, 14, 22, 14);
     // The flexible space between the two groups gives way first: at whole pixels the

@@ -94,6 +94,7 @@ private:
     QPointer<PlainTextButton> primary_;
     QPointer<PlainTextButton> dismiss_;
 
+    QWidget* footer_ = nullptr;
     std::vector<std::pair<NudgeFrequency, PlainTextButton*>> frequencyButtons_;
 };
 

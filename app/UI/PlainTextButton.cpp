@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "UI/ExactText.h"
+#include "UI/FocusRing.h"
 #include "UI/Render.h"
 
 namespace quillfen {
@@ -52,6 +53,7 @@ void PlainTextButton::setUnderlined(bool underlined) {
 void PlainTextButton::setCapsule(const QMargins& padding, const QColor& stroke) {
     padding_ = padding;
     capsuleStroke_ = stroke;
+    FocusRing::setRadius(*this, sizeHint().height() / 2.0);
     updateGeometry();
     update();
 }

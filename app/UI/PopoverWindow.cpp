@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "UI/FocusRing.h"
+
 namespace quillfen {
 
 namespace {
@@ -107,6 +109,7 @@ PopoverWindow::PopoverWindow(PanelModel& model, std::optional<PanelMirror> mirro
     layout->setSizeConstraint(QLayout::SetFixedSize);
     panel_ = new PanelView(model, std::move(mirror), WindowPresence{}, this, driver);
     layout->addWidget(panel_);
+    FocusRing::follow(*this);
 }
 
 void PopoverWindow::showAt(const std::optional<QRect>& trayIcon) {

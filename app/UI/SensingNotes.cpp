@@ -16,6 +16,8 @@ public:
         : MirrorBanner("sensingNote", {}),
           command_(ViewBuilding::label("command", Theme::mono(11), Theme::ink())) {
         command_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Selected and copied from the keyboard too: Tab reaches it, where Qt would let a click only.
+        command_->setFocusPolicy(Qt::StrongFocus);
         command_->setCursor(Qt::IBeamCursor);
         row_->removeWidget(line_);
         auto* words = new QVBoxLayout;

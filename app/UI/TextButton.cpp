@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "UI/ExactText.h"
+#include "UI/FocusRing.h"
 #include "UI/Render.h"
-#include "UI/Theme.h"
 
 namespace quillfen {
 
@@ -23,12 +23,10 @@ void paintTextButton(QPainter& painter, const QRectF& box, const TextButtonState
     const ButtonLook& look = state.look;
     painter.save();
     if (look.hasShape()) {
-        const qreal stroke = state.focused ? 2.0 : 1.0;
-        const QRectF shape = box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+        const QRectF shape = box.adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = std::min(look.radius, std::min(shape.width(), shape.height()) / 2);
         painter.setBrush(look.fill);
-        const QColor outline = state.focused ? Theme::moss() : look.outline;
-        painter.setPen(outline.alpha() > 0 ? QPen(outline, stroke) : QPen(Qt::NoPen));
+        painter.setPen(look.outline.alpha() > 0 ? QPen(look.outline, 1) : QPen(Qt::NoPen));
         painter.drawRoundedRect(shape, radius, radius);
     } else if (state.focused) {
         paintFocusRing(painter, box);
@@ -42,22 +40,19 @@ void paintTextButton(QPainter& painter, const QRectF& box, const TextButtonState
     painter.restore();
 }
 
-void paintFocusRing(QPainter& painter, const QRectF& box) {
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Theme::moss(), 1));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    painter.restore();
-}
-
 TextButton::TextButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawnByControl(*this);
 }
 
 void TextButton::setLook(const ButtonLook& look) {
     if (look == look_) return;
     look_ = look;
+    // A button with a shape fills its bounds: its ring stands outside it, where the window's
+    // ring is drawn; a bare text's ring fits in its padding.
+    FocusRing::drawnByControl(*this, !look.hasShape());
+    FocusRing::setRadius(*this, look.radius);
     setFont(look.font);
     updateGeometry();
     update();
@@ -73,7 +68,7 @@ QSize TextButton::sizeHint() const {
 void TextButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     prepare(painter);
-    paintTextButton(painter, QRectF(rect()), {text(), look_, hasFocus()});
+    paintTextButton(painter, QRectF(rect()), {text(), look_, showsFocus(*this)});
 }
 
 void TextButton::keyPressEvent(QKeyEvent* event) {
@@ -86,10 +81,11 @@ void TextButton::keyPressEvent(QKeyEvent* event) {
 
 RowButton::RowButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawnByControl(*this);
 }
 
 void RowButton::paintEvent(QPaintEvent*) {
-    if (!hasFocus()) return;
+    if (!showsFocus(*this)) return;
     QPainter painter(this);
     prepare(painter);
     QRectF box(rect());

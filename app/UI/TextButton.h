@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "UI/FocusRing.h"
+
 namespace quillfen {
 
 // How a plain button looks: its text, and optionally a shape behind it and a rule under it.
@@ -32,15 +34,12 @@ struct ButtonLook {
 struct TextButtonState {
     QString text;
     ButtonLook look;
-    // Keyboard focus: the shape's outline turns moss, or, without a shape, a thin moss ring
-    // follows the bounds.
+    // Keyboard focus, for a look without a shape: the focus ring follows the bounds. A shape
+    // fills the bounds, so its ring stands outside them (FocusRing).
     bool focused = false;
 };
 
 void paintTextButton(QPainter& painter, const QRectF& box, const TextButtonState& state);
-
-// The focus ring of a control that has no shape of its own, inside `box`.
-void paintFocusRing(QPainter& painter, const QRectF& box);
 
 // A button drawn as its text in the given look. It takes focus from the keyboard only, so a
 // click never pulls focus out of a text field, and Return or Enter press it as Space does.

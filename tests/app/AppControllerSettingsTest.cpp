@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <filesystem>
 
@@ -229,6 +231,38 @@ TEST(AppControllerSettings, TheOnboardingKeepsThePromiseAndReadsTheCalendarItWas
     // The closed window, and the model with it, goes at the next turn of the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(h.controller->onboardingModel(), nullptr);
+}
+
+// Escape closes the onboarding's window at once; what the person wrote there waits with the
+// controller, and the window that comes back (the stone's click or a start of the application,
+// the panel's change of note) shows the step and the words as they were.
+TEST(AppControllerSettings, ANoteBeingWrittenOutlivesEscapeAndIsThereWhenTheWindowComesBack) {
+    using Entry = OnboardingModel::Entry;
+    const std::pair<Entry, std::function<void(AppController&)>> cases[] = {
+        {Entry::firstRun, [](AppController& c) { c.togglePanel(); }},
+        {Entry::changeNote, [](AppController& c) { c.openOnboarding(OnboardingBeat::promise, Entry::changeNote); }},
+    };
+    for (const auto& [entry, reopen] : cases) {
+        SCOPED_TRACE(entry == Entry::firstRun ? "the first start" : "a change of note");
+        test::Harness h;
+        h.start({});
+        h.controller->openOnboarding(OnboardingBeat::promise, entry);
+        OnboardingScreen* screen = onboardingScreen(*h.controller);
+        screen->findChild<QAbstractButton*>("moveOwnChip")->click();
+        QKeyEvent words(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("by the river"));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        for (QKeyEvent* key : {&words, &escape})
+            QApplication::sendEvent(screen->findChild<QLineEdit*>("moveCustom"), key);
+        EXPECT_FALSE(screen->window()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        reopen(*h.controller);
+        ASSERT_NE(screen = onboardingScreen(*h.controller), nullptr);
+        EXPECT_TRUE(screen->window()->isVisible());
+        EXPECT_EQ(screen->model().beat(), OnboardingBeat::promise);
+        EXPECT_EQ(screen->findChild<QLineEdit*>("moveCustom")->text().toStdString(), "by the river");
+        EXPECT_TRUE(screen->findChild<QLineEdit*>("moveCustom")->isVisible());
+    }
 }
 
 // The desktop keeps no answer of its own: the user's, given on the notification step, decides

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include "UI/InspectModel.h"
+#include "UI/MirrorModel.h"
+#include "UI/MirrorPanel.h"
+#include "UI/SettingsModel.h"
+#include "UI/SettingsView.h"
+#include "WindowChrome.h"
 #include "support/DesktopSession.h"
+#include "support/FixedClock.h"
 #include "support/QtTestSupport.h"
+#include "support/SteppedMotion.h"
 
 namespace quillfen {
 namespace {
@@ -80,6 +89,56 @@ TEST(ManagedWindow, AViewThatHasNotArrivedOpensNothingAndLeavesTheSlotEmpty) {
     slot.present([] { return nullptr; });
     EXPECT_EQ(slot.window(), nullptr);
     EXPECT_FALSE(slot.slot().hasWindow());
+}
+
+// A control with a use of its own for Escape.
+class TakesEscape final : public QWidget {
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->setAccepted(event->key() == Qt::Key_Escape); }
+};
+
+// As the desktop's own dialogs do, wherever the focus is; a control that uses Escape keeps it.
+TEST(ManagedWindow, EscapeClosesTheRhythmAndSettingsWindowsUnlessAControlTakesIt) {
+    test::SteppedMotion motion;
+    InspectModel inspect{test::at("2026-03-04T15:20:00Z")};
+    MirrorModel mirror;
+    SettingsModel settings;
+    auto settingsWindow = [&] {
+        return makeWindow(new SettingsView(settings, nullptr, motion.driver), WindowChrome::settings());
+    };
+    auto rhythmWindow = [&] {
+        return makeWindow(new MirrorPanel(mirror, inspect, {[] {}, [] {}, {}},
+                                          test::FixedClock(test::at("2026-03-04T15:20:00Z")), nullptr, motion.driver),
+                          WindowChrome::rhythm(false));
+    };
+    auto takingEscape = [] {
+        auto* content = new TakesEscape;
+        content->setFocusPolicy(Qt::StrongFocus);
+        return makeWindow(content, WindowChrome::settings());
+    };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> window;
+        const char* keys;  // before Escape
+        bool closes;
+    } cases[] = {
+        {"settings, nothing focused", settingsWindow, nullptr, true},
+        {"settings, on a switch", settingsWindow, "Tab", true},
+        {"rhythm, nothing focused", rhythmWindow, nullptr, true},
+        {"rhythm, on its Quit", rhythmWindow, "shift+Tab", true},
+        {"a control that takes Escape", takingEscape, "Tab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManagedWindow slot(c.name);
+        slot.present(c.window);
+        QPointer<QWidget> window = slot.window();
+        ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(c.keys == nullptr || test::pressKey(*window, c.keys));
+        ASSERT_TRUE(test::pressKey(*window, "Escape"));
+        EXPECT_EQ(slot.slot().isVisible(), !c.closes);
+        EXPECT_EQ(window && window->isVisible(), !c.closes);
+    }
 }
 
 }  // namespace

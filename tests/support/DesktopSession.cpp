@@ -274,4 +274,9 @@ bool settleDesktop(const QWidget& window) {
     return settled;
 }
 
+bool pressKey(const QWidget& window, const std::string& key) {
+    ChildProcess xdotool({"/usr/bin/xdotool", "key", key}, DesktopSession::current().childEnvironment());
+    return xdotool.endsWell() && settleDesktop(window);
+}
+
 }  // namespace quillfen::test

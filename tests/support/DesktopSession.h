@@ -106,4 +106,9 @@ unsigned long findWindowOfClassBelow(const std::string& display, const std::stri
 // both answered in time.
 bool settleDesktop(const QWidget& window);
 
+// A key as a person presses it ("Tab", "shift+Tab", "Escape"): sent through the X server to
+// the window that has the focus, and handled by `window`'s Qt before this returns. Says whether
+// it was sent and handled in time.
+bool pressKey(const QWidget& window, const std::string& key);
+
 }  // namespace quillfen::test
