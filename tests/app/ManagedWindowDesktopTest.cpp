@@ -128,6 +128,12 @@ TEST(ManagedWindow, EscapeClosesTheRhythmAndSettingsWindowsUnlessAControlTakesIt
         {"rhythm, on its Quit", rhythmWindow, "shift+Tab", true},
         {"a control that takes Escape", takingEscape, "Tab", false},
     };
+    // What the test waits on to know each key has been handled: a closed window is released, and
+    // its X window goes with it.
+    QWidget stays;
+    stays.setGeometry(0, 0, 40, 40);
+    stays.show();
+    ASSERT_TRUE(test::settleDesktop(stays));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ManagedWindow slot(c.name);
@@ -135,7 +141,7 @@ TEST(ManagedWindow, EscapeClosesTheRhythmAndSettingsWindowsUnlessAControlTakesIt
         QPointer<QWidget> window = slot.window();
         ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == window; }));
         ASSERT_TRUE(c.keys == nullptr || test::pressKey(*window, c.keys));
-        ASSERT_TRUE(test::pressKey(*window, "Escape"));
+        ASSERT_TRUE(test::pressKey(stays, "Escape"));
         EXPECT_EQ(slot.slot().isVisible(), !c.closes);
         EXPECT_EQ(window && window->isVisible(), !c.closes);
     }

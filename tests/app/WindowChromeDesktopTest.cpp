@@ -155,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"LargeText", {1920, 1080, 32, 144}, {}, 1.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// This desktop's screen is far smaller than the settings: they open at what its work area holds,
-// framed inside it, and reopen inside it from wherever they were closed; each switch, past the
-// window's edge, comes into view as it takes the focus. At the desktop's text size and larger.
+// With the largest text a desktop offers, the settings are taller than this desktop's screen: they
+// open at what its work area holds, framed inside it, and reopen inside it from wherever they were
+// closed; each switch, past the window's edge, comes into view as it takes the focus.
 TEST(WindowChrome, TheSettingsOnAScreenSmallerThanThemFitItAndScrollEachSwitchIntoViewAsItTakesTheFocus) {
     struct LookRestored {
         ~LookRestored() { Theme::setLook({}); }
     } restored;
-    for (const double textScale : {1.0, 1.5}) {
+    for (const double textScale : {2.5, 3.0}) {
         SCOPED_TRACE(textScale);
         Theme::setLook({textScale, false});
         SettingsModel model;
@@ -170,6 +170,7 @@ TEST(WindowChrome, TheSettingsOnAScreenSmallerThanThemFitItAndScrollEachSwitchIn
         const auto build = [&] { return makeWindow(new SettingsView(model), WindowChrome::settings()); };
         slot.present(build);
         const QRect area = slot.window()->screen()->availableGeometry();
+        ASSERT_GT(slot.window()->findChild<SettingsView*>()->sizeHint().height(), area.height());
         const auto framedInside = [&] {
             QWidget* window = slot.window();
             return window->isActiveWindow() && window->frameGeometry() != window->geometry() &&

@@ -88,7 +88,8 @@ void DesktopSession::SetUp() {
     instance = this;
     runtime_ = std::make_unique<TempDir>();
     bus_ = std::make_unique<PrivateBus>();
-    display_ = std::make_unique<VirtualDisplay>();
+    // A small laptop's screen, which holds every window at the size it was drawn for.
+    display_ = std::make_unique<VirtualDisplay>("1024x768x24");
     env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", display_->name()));
     env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", std::nullopt));
     env_.push_back(std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", bus_->address()));

@@ -51,13 +51,12 @@ std::vector<std::string> namesOf(const std::vector<QWidget*>& controls) {
 
 // The window after each press of Tab, from the focus as it stands until it comes round.
 struct TabLook {
-    QImage picture;
     QWidget* focused;
     std::map<const QWidget*, QRect> places;
 };
 std::vector<TabLook> walkWithTab(QWidget& window, const std::vector<QWidget*>& controls) {
     auto look = [&] {
-        TabLook now{window.grab().toImage(), QApplication::focusWidget(), {}};
+        TabLook now{QApplication::focusWidget(), {}};
         for (const QWidget* c : controls) now.places[c] = QRect(c->mapTo(&window, QPoint(0, 0)), c->size());
         return now;
     };
@@ -79,32 +78,36 @@ std::vector<QWidget*> stopsOf(const std::vector<TabLook>& looks) {
     return stops;
 }
 
+// How many pixels around a control change by 3:1 or more as it takes the focus from the
+// keyboard, against its look with the window itself holding the focus: both pictures with the
+// control where taking the focus scrolled it.
+int ringAround(QWidget& window, QWidget& control) {
+    control.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect place(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QImage focused = window.grab().toImage();
+    window.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (QRect(control.mapTo(&window, QPoint(0, 0)), control.size()) != place) return -1;
+    const QImage unfocused = window.grab().toImage();
+    return test::changesAtThreeToOne(unfocused, focused, place.adjusted(-4, -4, 4, 4)).pixels;
+}
+
 // From a window just opened, Tab reaches every control once, in reading order, and each shows
-// a ring: around it, as many pixels changed by 3:1 or more as its outline has, against its look
-// without the focus where it stood (as the window opened, or a press before or after, where Tab
-// scrolled it into view).
+// a ring: around it, as many pixels changed by 3:1 or more as its outline has.
 void expectTabInReadingOrderWithARingOnEach(QWidget& window) {
     ASSERT_TRUE(test::spinUntil(
         [&] { return QApplication::activeWindow() == &window || QApplication::activePopupWidget() == &window; }));
     ASSERT_TRUE(test::settleDesktop(window));
     const std::vector<QWidget*> expected = inReadingOrder(window);
     const std::vector<TabLook> looks = walkWithTab(window, expected);
-    std::vector<std::string> faint;
-    for (std::size_t i = 1; i + 1 < looks.size(); ++i) {
-        const QWidget* control = looks[i].focused;
-        const QRect place = looks[i].places.at(control);
-        int ring = -1;
-        for (std::size_t other : {std::size_t{0}, i - 1, i + 1}) {
-            if (looks[other].focused != control && looks[other].places.at(control) == place) {
-                const QRect around = place.adjusted(-4, -4, 4, 4);
-                ring = test::changesAtThreeToOne(looks[other].picture, looks[i].picture, around).pixels;
-                break;
-            }
-        }
-        if (ring < 2 * (place.width() + place.height()))
-            faint.push_back(namesOf({looks[i].focused}).front() + ": " + std::to_string(ring));
-    }
     EXPECT_EQ(namesOf(stopsOf(looks)), namesOf(expected)) << "Tab, from the window as it opened";
+    std::vector<std::string> faint;
+    for (QWidget* control : stopsOf(looks)) {
+        const int ring = ringAround(window, *control);
+        if (ring < 2 * (control->width() + control->height()))
+            faint.push_back(namesOf({control}).front() + ": " + std::to_string(ring));
+    }
     EXPECT_EQ(faint, std::vector<std::string>{}) << "rings of too few pixels";
 }
 
