@@ -846,10 +846,15 @@ void OnboardingScreen::refreshPromise() {
         chip->setChecked(on);
         chip->setLook(chipLook(on));
     };
+    // The day is one of several: a reader hears its chips as radio buttons; the moves, a few of
+    // several, stay check boxes.
     for (std::size_t i = 0; i < dayChips_.size(); ++i) {
-        show(dayChips_[i], !m.dayIsCustom() && m.dayChoiceIndex() == static_cast<int>(i));
+        const bool chosen = !m.dayIsCustom() && m.dayChoiceIndex() == static_cast<int>(i);
+        show(dayChips_[i], chosen);
+        AccessibleViews::choose(*dayChips_[i], chosen);
     }
     show(dayOwnChip_, m.dayIsCustom());
+    AccessibleViews::choose(*dayOwnChip_, m.dayIsCustom());
     for (std::size_t i = 0; i < moveChips_.size(); ++i) {
         show(moveChips_[i], m.pickedMoveIds().count(std::string(PromiseCatalog::movePresets[i].id)) != 0);
     }
