@@ -2,6 +2,7 @@
 
 #include <QDBusVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -9,56 +10,11 @@
 #include "support/AccessibilityBus.h"
 #include "support/DesktopSession.h"
 #include "support/QtTestSupport.h"
-#include "support/WindowManager.h"
-
-// X11 last: its macros break other headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace quillfen {
 namespace {
 
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-
-// The server's resources as GNOME's settings daemon (or xrdb) leaves them: Xft.dpi alone here.
-void writeXftDpi(const std::string& display, int dpi) {
-    Display* x = XOpenDisplay(display.c_str());
-    ASSERT_NE(x, nullptr);
-    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
-    XSync(x, False);
-    XCloseDisplay(x);
-}
-
-// The width of the top-level window the window manager lists under `title`, in the screen's
-// pixels; nothing while there is none.
-std::optional<int> windowWidth(const std::string& display, const std::string& title) {
-    Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return std::nullopt;
-    std::optional<int> width;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        const auto* windows = reinterpret_cast<const Window*>(data);
-        for (unsigned long i = 0; i < count && !width; ++i) {
-            char* name = nullptr;
-            XWindowAttributes attributes{};
-            if (XFetchName(x, windows[i], &name) != 0 && name != nullptr) {
-                if (title == name && XGetWindowAttributes(x, windows[i], &attributes) != 0)
-                    width = attributes.width;
-                XFree(name);
-            }
-        }
-        XFree(data);
-    }
-    XCloseDisplay(x);
-    return width;
-}
 
 // How the settings window shows: its width on the screen, in the screen's pixels, and, as the
 // screen reader has them, its width and its heading's height (in the toolkit's points or the
@@ -77,14 +33,12 @@ struct Measures {
 class SettingsOnADesktop {
 public:
     SettingsOnADesktop(const char* portalSettings, std::optional<int> xftDpi)
-        : portal_(session_, "settings_portal", portalSettings) {
-        EXPECT_EQ(windowManager_.problem(), "");
-        if (xftDpi) writeXftDpi(display_.name(), *xftDpi);
+        : desktop_({1920, 1080, 0, xftDpi}), portal_(session_, "settings_portal", portalSettings) {
+        EXPECT_EQ(desktop_.problem(), "");
         EXPECT_EQ(a11y_.problem(), "");
         EXPECT_TRUE(bus_.waitForName(kPortal));
         EXPECT_TRUE(home_.keepAPromise());
-        env_ = test::DesktopSession::current().childEnvironment();
-        env_["DISPLAY"] = display_.name();
+        env_ = desktop_.childEnvironment();
         env_["DBUS_SESSION_BUS_ADDRESS"] = session_.address();
         env_["DBUS_SYSTEM_BUS_ADDRESS"] = session_.address();
         env_["TAVRYN_LOCATION_MODE"] = "none";
@@ -96,9 +50,11 @@ public:
         if (!tree) return std::nullopt;
         const auto* window = tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
         const auto* heading = tree->find([](const auto& n) { return n.name == "settings" && n.extents; });
-        const auto width = windowWidth(display_.name(), "Tavryn, settings");
-        if (window == nullptr || heading == nullptr || !width || (*window->extents)[2] <= 0) return std::nullopt;
-        return Measures{*width, (*window->extents)[2], (*heading->extents)[3]};
+        const auto shown = desktop_.windowsOf(app_->pid());
+        const auto settings = std::find_if(shown.begin(), shown.end(), [](const auto& w) { return w.title == "Tavryn, settings"; });
+        if (window == nullptr || heading == nullptr || settings == shown.end() || (*window->extents)[2] <= 0)
+            return std::nullopt;
+        return Measures{settings->client.width(), (*window->extents)[2], (*heading->extents)[3]};
     }
 
     // Waits until the window shows and `done` holds of its measures; the last ones read.
@@ -120,9 +76,8 @@ public:
 private:
     test::TestHome home_;
     test::PrivateBus session_;
-    test::VirtualDisplay display_{"1920x1080x24"};
-    test::WindowManager windowManager_{display_.name()};
-    test::AccessibilityBus a11y_{session_, display_.name()};
+    test::TraylessDesktop desktop_;
+    test::AccessibilityBus a11y_{session_, desktop_.display()};
     test::DbusMock portal_;
     test::BusConnection bus_{session_};
     std::map<std::string, std::string> env_;
