@@ -18,12 +18,12 @@
 #include "Onboarding/InterruptBoundary.h"
 #include "Signals/AgentLogFiles.h"
 #include "SingleInstance.h"
-#include "ToolkitScale.h"
 #include "Sky/FarlumeClient.h"
 #include "Support/PathWalk.h"
 #include "Support/Paths.h"
 #include "Support/SafeFile.h"
 #include "Support/SystemLog.h"
+#include "ToolkitScale.h"
 #include "UI/MenuBarGlyphHost.h"
 
 namespace quillfen {

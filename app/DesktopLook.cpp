@@ -40,7 +40,8 @@ DesktopLook::DesktopLook(DesktopAppearance& appearance, XResources* resources, d
 }
 
 Theme::Look DesktopLook::look() const {
-    return lookFor({appearance_.textScale(), resources_ != nullptr ? resources_->sizes().xftDpi : std::nullopt,
+    return lookFor({appearance_.textScale(),
+                    resources_ != nullptr ? resources_->sizes().xftDpi : std::nullopt,
                     screenScaleOfTheToolkit(personsFactor_), appearance_.highContrast()});
 }
 

@@ -36,8 +36,14 @@ LinuxDesktop::LinuxDesktop(Environment environment)
       session_(sessionTypeOf(environment_)),
       wayland_(waylandConnectionFor(session_, environment_)),
       defaults_(makeUserDefaults()),
-      idleTime_(makeIdleTime(IdleTimeParts{session_, wayland_, QDBusConnection::sessionBus(), {},
-                                           systemClock(), schedulerDelay(), kAnswerWithinSeconds, 1.0})),
+      idleTime_(makeIdleTime(IdleTimeParts{session_,
+                                           wayland_,
+                                           QDBusConnection::sessionBus(),
+                                           {},
+                                           systemClock(),
+                                           schedulerDelay(),
+                                           kAnswerWithinSeconds,
+                                           1.0})),
       activations_(makeApplicationActivations(
           ApplicationActivationsParts{session_, wayland_, QDBusConnection::sessionBus(), {}})),
       sessionEvents_(makeSessionEvents()),
@@ -60,22 +66,10 @@ LinuxDesktop::~LinuxDesktop() = default;
 
 Desktop LinuxDesktop::desktop() {
     Desktop desktop{
-        systemClock(),
-        environment_,
-        *defaults_,
-        *idleTime_,
-        *activations_,
-        *sessionEvents_,
-        *audio_,
-        *power_,
-        *appearance_,
-        *notifications_,
-        *statusItem_,
-        *terminal_,
-        eventStore_,
-        httpFetcher_,
-        processRunner_,
-        [] { return makeLocationManager(); },
+        systemClock(),    environment_,    *defaults_,     *idleTime_,
+        *activations_,    *sessionEvents_, *audio_,        *power_,
+        *appearance_,     *notifications_, *statusItem_,   *terminal_,
+        eventStore_,      httpFetcher_,    processRunner_, [] { return makeLocationManager(); },
         UpkeepServices{},
     };
     desktop.xResources = xResources_.get();

@@ -10,8 +10,8 @@ namespace quillfen {
 namespace {
 
 bool personChoseHowItScales(const Environment& environment) {
-    for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR_ROUNDING_POLICY",
-                             "QT_USE_PHYSICAL_DPI"})
+    for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"})
         if (environmentValue(environment, name) != nullptr) return true;
     return false;
 }
@@ -30,8 +30,8 @@ double ToolkitScale::personsFactor(const Environment& environment) {
     if (named == nullptr) return 1;
     double factor = 0;
     const auto [end, error] = std::from_chars(named->data(), named->data() + named->size(), factor);
-    if (error != std::errc() || end != named->data() + named->size() || !std::isfinite(factor) || factor <= 0 ||
-        factor > 10)
+    if (error != std::errc() || end != named->data() + named->size() || !std::isfinite(factor) ||
+        factor <= 0 || factor > 10)
         return 1;
     return factor;
 }

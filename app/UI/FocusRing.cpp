@@ -23,7 +23,8 @@ constexpr qreal kRingWidth = 2;
 QRect ringBounds(const QWidget& control, const QWidget& window) {
     for (const QWidget* w = control.parentWidget(); w != nullptr && w != &window; w = w->parentWidget()) {
         const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
-        if (area != nullptr && area->viewport() == w) return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+        if (area != nullptr && area->viewport() == w)
+            return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
     }
     return window.rect();
 }

@@ -239,16 +239,17 @@ MirrorPanel::MirrorPanel(MirrorModel& model, InspectModel& inspect, Actions acti
     buttons->addStretch(1);
     const QFont font = Theme::sans(12.5);
     if (actions.onSettings) {
-        buttons->addWidget(ViewBuilding::plainButton("settingsButton", QStringLiteral("Settings"), font, Theme::quietControl(),
-                                                     std::move(actions.onSettings)));
+        buttons->addWidget(ViewBuilding::plainButton("settingsButton", QStringLiteral("Settings"), font,
+                                                     Theme::quietControl(), std::move(actions.onSettings)));
     }
     if (actions.onQuit) {
-        buttons->addWidget(ViewBuilding::plainButton("quitButton", QStringLiteral("Quit"), font, Theme::quietControl(),
-                                                     std::move(actions.onQuit)));
+        buttons->addWidget(ViewBuilding::plainButton("quitButton", QStringLiteral("Quit"), font,
+                                                     Theme::quietControl(), std::move(actions.onQuit)));
     }
     layout->addWidget(footer);
     // A sensing note's banner, made when a tick brings it, is read before the footer too.
-    connect(&inspect, &InspectModel::changed, footer, [this, footer] { keepAfterInTabOrder(*content_, *footer); });
+    connect(&inspect, &InspectModel::changed, footer,
+            [this, footer] { keepAfterInTabOrder(*content_, *footer); });
 }
 
 }  // namespace quillfen

@@ -212,8 +212,8 @@ void paintBeatFade(QPainter& painter, const QRectF& box, const BeatFadeState& st
     painter.restore();
 }
 
-OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingModel> model, QWidget* parent, AnimationDriver& driver,
-                                   AnyRNGBox random)
+OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingModel> model, QWidget* parent,
+                                   AnimationDriver& driver, AnyRNGBox random)
     : QWidget(parent),
       model_(std::move(model)),
       driver_(driver),

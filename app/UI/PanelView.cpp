@@ -4,12 +4,12 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 
-#include <algorithm>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "Strings.h"
 #include "UI/AccessibleViews.h"
@@ -215,9 +215,11 @@ void PanelView::buildCalmBody() {
     auto* inspect = new PlainTextButton(panelText("What I’m seeing"), Theme::sans(14, QFont::Medium),
                                         Theme::ink(), calmBody_);
     inspect->setObjectName("inspectButton");
-    preview_ = new PlainTextButton(panelText("Show me a nudge"), Theme::sans(14), Theme::quietControl(), calmBody_);
+    preview_ =
+        new PlainTextButton(panelText("Show me a nudge"), Theme::sans(14), Theme::quietControl(), calmBody_);
     preview_->setObjectName("previewButton");
-    changeNote_ = new PlainTextButton(panelText("Change my note"), Theme::sans(14), Theme::quietControl(), calmBody_);
+    changeNote_ =
+        new PlainTextButton(panelText("Change my note"), Theme::sans(14), Theme::quietControl(), calmBody_);
     changeNote_->setObjectName("changeNoteButton");
     for (PlainTextButton* b : {inspect, preview_, changeNote_}) links->addWidget(b, 0, Qt::AlignLeft);
     column->addLayout(links);
@@ -390,7 +392,8 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
     auto* choices = new QHBoxLayout;
     choices->setSpacing(16);
     for (NudgeFrequency f : kAllNudgeFrequencies) {
-        auto* button = new PlainTextButton(ViewBuilding::text(label(f)), Theme::sans(12.5), Theme::quietControl(), footer);
+        auto* button = new PlainTextButton(ViewBuilding::text(label(f)), Theme::sans(12.5),
+                                           Theme::quietControl(), footer);
         button->setObjectName(ViewBuilding::text(toString(f)) + QStringLiteral("Button"));
         button->setAccessibleDescription(panelText("how often it may speak"));
         choices->addWidget(button, 0, Qt::AlignVCenter);
@@ -404,7 +407,8 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
     row->addStretch(1);
     auto* exits = new QHBoxLayout;
     exits->setSpacing(16);
-    auto* settings = new PlainTextButton(panelText("Settings"), Theme::sans(12.5), Theme::quietControl(), footer);
+    auto* settings =
+        new PlainTextButton(panelText("Settings"), Theme::sans(12.5), Theme::quietControl(), footer);
     settings->setObjectName("settingsButton");
     auto* quit = new PlainTextButton(panelText("Quit"), Theme::sans(12.5), Theme::quietControl(), footer);
     quit->setObjectName("quitButton");

@@ -66,18 +66,42 @@ void setLook(const Look& look) {
 const QColor& paper() { static const QColor c = rgb(252, 251, 247); return c; }
 const QColor& field() { static const QColor c = rgb(244, 242, 236); return c; }
 const QColor& ink() { static const QColor c = rgb(43, 43, 40); return c; }
-const QColor& ink2() { static const TwoWays c{rgb(107, 106, 101), rgb(74, 73, 69)}; return c(); }
-const QColor& ink3() { static const TwoWays c{rgb(157, 156, 150), rgb(107, 106, 101)}; return c(); }
-const QColor& line() { static const TwoWays c{rgb(228, 226, 219), rgb(128, 127, 122)}; return c(); }
+const QColor& ink2() {
+    static const TwoWays c{rgb(107, 106, 101), rgb(74, 73, 69)};
+    return c();
+}
+const QColor& ink3() {
+    static const TwoWays c{rgb(157, 156, 150), rgb(107, 106, 101)};
+    return c();
+}
+const QColor& line() {
+    static const TwoWays c{rgb(228, 226, 219), rgb(128, 127, 122)};
+    return c();
+}
 const QColor& ember() { static const QColor c = rgb(162, 64, 45); return c; }
-const QColor& moss() { static const TwoWays c{rgb(90, 124, 90), rgb(56, 88, 56)}; return c(); }
-const QColor& mossSoft() { static const TwoWays c{rgb(138, 165, 136), rgb(90, 124, 90)}; return c(); }
+const QColor& moss() {
+    static const TwoWays c{rgb(90, 124, 90), rgb(56, 88, 56)};
+    return c();
+}
+const QColor& mossSoft() {
+    static const TwoWays c{rgb(138, 165, 136), rgb(90, 124, 90)};
+    return c();
+}
 const QColor& hillFill() { static const QColor c = rgb(223, 230, 220); return c; }
 const QColor& hillFillHeavy() { static const QColor c = rgb(215, 224, 211); return c; }
 const QColor& backdrop() { static const QColor c = QColor::fromRgbF(0.72f, 0.71f, 0.68f); return c; }
-const QColor& controlEdge() { static const TwoWays c{rgb(140, 139, 134), rgb(107, 106, 101)}; return c(); }
-const QColor& quietControl() { static const TwoWays c{rgb(128, 127, 122), rgb(107, 106, 101)}; return c(); }
-const QColor& focusRing() { static const TwoWays c{rgb(90, 124, 90), rgb(43, 43, 40)}; return c(); }
+const QColor& controlEdge() {
+    static const TwoWays c{rgb(140, 139, 134), rgb(107, 106, 101)};
+    return c();
+}
+const QColor& quietControl() {
+    static const TwoWays c{rgb(128, 127, 122), rgb(107, 106, 101)};
+    return c();
+}
+const QColor& focusRing() {
+    static const TwoWays c{rgb(90, 124, 90), rgb(43, 43, 40)};
+    return c();
+}
 
 QColor faded(const QColor& colour, double opacity) {
     QColor c = colour;

@@ -59,9 +59,10 @@ QColor faded(const QColor& colour, double opacity);
 QColor mixed(const QColor& from, const QColor& to, double t);
 
 // The three faces, named here and nowhere else. Sizes are pixels (device-independent) at the
-// desktop's text size (`look().textScale` times the size asked for), half pixels kept: Qt takes whole pixels only, so a font with a half carries its size as a point
-// size, which Qt's own widgets round and the views that draw text themselves keep (see
-// `drawnFont`). A face that is not installed is logged once and Qt's fallback stands in.
+// desktop's text size (`look().textScale` times the size asked for), half pixels kept: Qt takes whole pixels
+// only, so a font with a half carries its size as a point size, which Qt's own widgets round and the views
+// that draw text themselves keep (see `drawnFont`). A face that is not installed is logged once and Qt's
+// fallback stands in.
 enum class Face { sans, serif, mono };
 QFont font(Face face, double pixelSize, QFont::Weight weight = QFont::Normal);
 

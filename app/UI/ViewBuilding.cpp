@@ -118,8 +118,9 @@ QScrollArea* scrollArea(QWidget* content, const QColor& background) {
     // A view that scrolls is a stop of Tab, so that the keyboard scrolls it too; one that shows
     // all it holds is no stop at all.
     scroll->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
-                     [scroll](int, int most) { scroll->setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int, int most) {
+        scroll->setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    });
     // A slim bar in the hairline colour, without arrows: the content, not the bar, is the window.
     scroll->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 1px 2px 1px; }"

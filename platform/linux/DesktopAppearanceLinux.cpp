@@ -102,7 +102,8 @@ std::optional<double> kdeTextScale(const QVariant& value) {
 const std::array<Setting<bool>, 3>& motionSettings() {
     static const std::array<Setting<bool>, 3> settings{{
         {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), switchedOff},
-        {QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"), instantAnimations},
+        {QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"),
+         instantAnimations},
         {kAppearanceNamespace, QStringLiteral("reduced-motion"), portalAsks},
     }};
     return settings;
@@ -112,7 +113,8 @@ const std::array<Setting<bool>, 3>& motionSettings() {
 // of its own desktop and no KDE file.
 const std::array<Setting<double>, 2>& textSettings() {
     static const std::array<Setting<double>, 2> settings{{
-        {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"), gnomeTextScale},
+        {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
+         gnomeTextScale},
         {QStringLiteral("org.kde.kdeglobals.General"), QStringLiteral("font"), kdeTextScale},
     }};
     return settings;
@@ -140,7 +142,8 @@ struct Answers {
         }
     }
     bool anyAsks() const {
-        return std::any_of(last.begin(), last.end(), [](const auto& answer) { return answer.value_or(false); });
+        return std::any_of(last.begin(), last.end(),
+                           [](const auto& answer) { return answer.value_or(false); });
     }
     std::optional<Answer> first() const {
         for (const auto& answer : last)
@@ -150,7 +153,8 @@ struct Answers {
 };
 
 template <typename Answer, std::size_t N>
-void readEach(const std::array<Setting<Answer>, N>& settings, const std::function<void(const QString&, const QString&)>& read) {
+void readEach(const std::array<Setting<Answer>, N>& settings,
+              const std::function<void(const QString&, const QString&)>& read) {
     for (const Setting<Answer>& setting : settings)
         read(setting.ns, setting.key);
 }

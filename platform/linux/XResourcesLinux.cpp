@@ -25,8 +25,8 @@ std::string property(Display* display, Window window, Atom name, Atom type) {
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::string bytes;
-    if (XGetWindowProperty(display, window, name, 0, kPropertyLongs, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, kPropertyLongs, False, type, &actualType, &format,
+                           &count, &remaining, &data) == Success &&
         data != nullptr) {
         if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), count);
         XFree(data);
@@ -61,7 +61,9 @@ public:
     }
 
     XSizes sizes() const override { return sizes_; }
-    Subscription subscribe(std::function<void()> onChange) override { return listeners_.add(std::move(onChange)); }
+    Subscription subscribe(std::function<void()> onChange) override {
+        return listeners_.add(std::move(onChange));
+    }
 
 private:
     // Xlib may already have read events into its queue while answering another request, so the
@@ -103,7 +105,8 @@ XSizes readXSizes(const std::string& displayName) {
 
 std::unique_ptr<XResources> makeXResources() {
     auto connection = X11Connection::open("");
-    if (!connection) SystemLog::info("display", "no X server: text sizes come from the desktop's settings alone");
+    if (!connection)
+        SystemLog::info("display", "no X server: text sizes come from the desktop's settings alone");
     return std::make_unique<X11Resources>(std::move(connection));
 }
 

@@ -240,7 +240,8 @@ TEST(AppControllerSettings, ANoteBeingWrittenOutlivesEscapeAndIsThereWhenTheWind
     using Entry = OnboardingModel::Entry;
     const std::pair<Entry, std::function<void(AppController&)>> cases[] = {
         {Entry::firstRun, [](AppController& c) { c.togglePanel(); }},
-        {Entry::changeNote, [](AppController& c) { c.openOnboarding(OnboardingBeat::promise, Entry::changeNote); }},
+        {Entry::changeNote,
+         [](AppController& c) { c.openOnboarding(OnboardingBeat::promise, Entry::changeNote); }},
     };
     for (const auto& [entry, reopen] : cases) {
         SCOPED_TRACE(entry == Entry::firstRun ? "the first start" : "a change of note");

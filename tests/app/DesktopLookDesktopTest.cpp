@@ -48,10 +48,12 @@ public:
     std::optional<Measures> measures() {
         const auto tree = test::readAccessibleTree(app_->pid(), env_);
         if (!tree) return std::nullopt;
-        const auto* window = tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
+        const auto* window =
+            tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
         const auto* heading = tree->find([](const auto& n) { return n.name == "settings" && n.extents; });
         const auto shown = desktop_.windowsOf(app_->pid());
-        const auto settings = std::find_if(shown.begin(), shown.end(), [](const auto& w) { return w.title == "Tavryn, settings"; });
+        const auto settings = std::find_if(shown.begin(), shown.end(),
+                                           [](const auto& w) { return w.title == "Tavryn, settings"; });
         if (window == nullptr || heading == nullptr || settings == shown.end() || (*window->extents)[2] <= 0)
             return std::nullopt;
         return Measures{settings->client.width(), (*window->extents)[2], (*heading->extents)[3]};
@@ -68,9 +70,10 @@ public:
     }
 
     void portalSays(const char* ns, const char* key, const QVariant& value) {
-        bus_.call(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.DBus.Mock"),
-                  QStringLiteral("Set"),
-                  {QString::fromLatin1(ns), QString::fromLatin1(key), QVariant::fromValue(QDBusVariant(value))});
+        bus_.call(
+            kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("Set"),
+            {QString::fromLatin1(ns), QString::fromLatin1(key), QVariant::fromValue(QDBusVariant(value))});
     }
 
 private:
@@ -134,8 +137,8 @@ TEST(DesktopLook, TheSettingsTextGrowsByTheDesktopsWishOnceAndTheWindowOnlyByThe
 }
 
 TEST(DesktopLook, AnOpenWindowsTextFollowsTheDesktopsTextSizeAsItChanges) {
-    SettingsOnADesktop copy(R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})",
-                            std::nullopt);
+    SettingsOnADesktop copy(
+        R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})", std::nullopt);
     const auto before = copy.measuresOnce([](const Measures&) { return true; });
     ASSERT_TRUE(before) << "the settings window never showed to the reader";
     for (const double factor : {1.5, 1.25, 1.0}) {

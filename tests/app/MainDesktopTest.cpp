@@ -635,8 +635,9 @@ TEST(Main, TheFirstStartIsWalkedWithTabPutAwayWithEscapeAndBackAsItWasWhenStarte
     test::TraylessDesktop desktop({1024, 800, 0, std::nullopt});
     ASSERT_EQ(desktop.problem(), "");
     test::PrivateBus bus;
-    test::DbusMock portal(bus, "settings_portal",
-                          R"({"settings": [["org.gnome.desktop.interface", "enable-animations", "b", false]]})");
+    test::DbusMock portal(
+        bus, "settings_portal",
+        R"({"settings": [["org.gnome.desktop.interface", "enable-animations", "b", false]]})");
     ASSERT_TRUE(test::BusConnection(bus).waitForName(QStringLiteral("org.freedesktop.portal.Desktop")));
     auto env = desktop.childEnvironment();
     env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address();
@@ -664,14 +665,16 @@ TEST(Main, TheFirstStartIsWalkedWithTabPutAwayWithEscapeAndBackAsItWasWhenStarte
     ASSERT_TRUE(xdotool({"key", "Return"}, env));
     auto top = [](const QImage& picture) { return picture.copy(0, 0, picture.width(), 200); };
     QImage left;
-    EXPECT_TRUE(test::waitUntil([&] { return top(left = pixelsOf(desktop.display(), window)) != top(opened); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return top(left = pixelsOf(desktop.display(), window)) != top(opened); }));
     ASSERT_TRUE(xdotool({"key", "Escape"}, env));
-    EXPECT_TRUE(test::waitUntil([&] { return pixelsOf(desktop.display(), window).isNull(); })) << "still open";
+    EXPECT_TRUE(test::waitUntil([&] { return pixelsOf(desktop.display(), window).isNull(); }))
+        << "still open";
     test::ChildProcess again({QUILLFEN_BINARY}, env);
     EXPECT_TRUE(exitedWith(again.waitForExit(test::kPatience), 0));
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return firstStartShows() && top(pixelsOf(desktop.display(), window)) == top(left); }))
-        << "the first start did not come back at its step";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return firstStartShows() && top(pixelsOf(desktop.display(), window)) == top(left);
+    })) << "the first start did not come back at its step";
     kill(app.pid(), SIGTERM);
     EXPECT_TRUE(exitedWith(app.waitForExit(test::kPatience), 0));
 }

@@ -107,9 +107,10 @@ TEST(ManagedWindow, EscapeClosesTheRhythmAndSettingsWindowsUnlessAControlTakesIt
         return makeWindow(new SettingsView(settings, nullptr, motion.driver), WindowChrome::settings());
     };
     auto rhythmWindow = [&] {
-        return makeWindow(new MirrorPanel(mirror, inspect, {[] {}, [] {}, {}},
-                                          test::FixedClock(test::at("2026-03-04T15:20:00Z")), nullptr, motion.driver),
-                          WindowChrome::rhythm(false));
+        return makeWindow(
+            new MirrorPanel(mirror, inspect, {[] {}, [] {}, {}},
+                            test::FixedClock(test::at("2026-03-04T15:20:00Z")), nullptr, motion.driver),
+            WindowChrome::rhythm(false));
     };
     auto takingEscape = [] {
         auto* content = new TakesEscape;

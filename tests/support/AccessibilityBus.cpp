@@ -100,9 +100,9 @@ namespace {
 // The reader's JSON document, given its options after the process.
 nlohmann::json runReader(pid_t pid, const std::map<std::string, std::string>& environment,
                          const std::vector<std::string>& options) {
-    std::vector<std::string> argv{"/usr/bin/python3",
-                                  (std::filesystem::path(QUILLFEN_TEST_SUPPORT_DIR) / "atspi_tree.py").string(),
-                                  std::to_string(pid)};
+    std::vector<std::string> argv{
+        "/usr/bin/python3", (std::filesystem::path(QUILLFEN_TEST_SUPPORT_DIR) / "atspi_tree.py").string(),
+        std::to_string(pid)};
     argv.insert(argv.end(), options.begin(), options.end());
     // The reader writes its tree to the report descriptor; its standard output is the test's.
     std::vector<std::string> shell{"/bin/sh", "-c", "exec \"$@\" >&3", "sh"};

@@ -55,7 +55,8 @@ struct AccessibleNode {
 // The tree of the application of process `pid`, read on the session `environment` names (as
 // DBUS_SESSION_BUS_ADDRESS); nothing when that process has no application on the bus. Given
 // `focus` (an object's path), that object is asked to take the focus first.
-std::optional<AccessibleNode> readAccessibleTree(pid_t pid, const std::map<std::string, std::string>& environment,
+std::optional<AccessibleNode> readAccessibleTree(pid_t pid,
+                                                 const std::map<std::string, std::string>& environment,
                                                  const std::optional<std::string>& focus = std::nullopt);
 
 // Does the first action of the object at `path` of that application (a button's press or toggle),

@@ -36,9 +36,11 @@ std::vector<QWidget*> inReadingOrder(const QWidget& window) {
         const QPoint at = w->mapTo(&window, QPoint(0, 0));
         found.push_back({{at.y(), at.x()}, w});
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> order;
-    for (const auto& [at, w] : found) order.push_back(w);
+    for (const auto& [at, w] : found)
+        order.push_back(w);
     return order;
 }
 
@@ -57,7 +59,8 @@ struct TabLook {
 std::vector<TabLook> walkWithTab(QWidget& window, const std::vector<QWidget*>& controls) {
     auto look = [&] {
         TabLook now{QApplication::focusWidget(), {}};
-        for (const QWidget* c : controls) now.places[c] = QRect(c->mapTo(&window, QPoint(0, 0)), c->size());
+        for (const QWidget* c : controls)
+            now.places[c] = QRect(c->mapTo(&window, QPoint(0, 0)), c->size());
         return now;
     };
     std::vector<TabLook> looks{look()};
@@ -96,8 +99,9 @@ int ringAround(QWidget& window, QWidget& control) {
 // From a window just opened, Tab reaches every control once, in reading order, and each shows
 // a ring: around it, as many pixels changed by 3:1 or more as its outline has.
 void expectTabInReadingOrderWithARingOnEach(QWidget& window) {
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return QApplication::activeWindow() == &window || QApplication::activePopupWidget() == &window; }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return QApplication::activeWindow() == &window || QApplication::activePopupWidget() == &window;
+    }));
     ASSERT_TRUE(test::settleDesktop(window));
     const std::vector<QWidget*> expected = inReadingOrder(window);
     const std::vector<TabLook> looks = walkWithTab(window, expected);
@@ -118,8 +122,8 @@ TEST(FocusRing, TabWalksEachStepOfTheFirstStartInReadingOrderWithARingOnEachCont
         SCOPED_TRACE("step " + std::to_string(OnboardingBeats::rawValue(beat)));
         test::SteppedMotion motion;
         auto open = [&](ManagedWindow& slot, OnboardingBeat at) {
-            auto model = std::make_unique<OnboardingModel>(at, OnboardingModel::Entry::firstRun,
-                                                           test::FixedClock(test::at("2026-01-05T14:03:00Z")));
+            auto model = std::make_unique<OnboardingModel>(
+                at, OnboardingModel::Entry::firstRun, test::FixedClock(test::at("2026-01-05T14:03:00Z")));
             // Both own words open and written: their fields and the way on are controls too.
             model->setDayIsCustom(true);
             model->setDayCustom("a long Monday");
@@ -142,7 +146,8 @@ TEST(FocusRing, TabWalksEachStepOfTheFirstStartInReadingOrderWithARingOnEachCont
         ASSERT_TRUE(test::pressKey(*window, "Tab"));
         window->findChild<OnboardingScreen*>()->model().advance();
         const auto expected = inReadingOrder(*window);
-        EXPECT_EQ(namesOf(stopsOf(walkWithTab(*window, expected))), namesOf(expected)) << "Tab, from the step before";
+        EXPECT_EQ(namesOf(stopsOf(walkWithTab(*window, expected))), namesOf(expected))
+            << "Tab, from the step before";
     }
 }
 
@@ -173,9 +178,9 @@ TEST(FocusRing, TabWalksTheRhythmSettingsAndPanelWindowsInReadingOrderWithARingO
         {"rhythm, with a reconnect and, later, a sensing note",
          [](Models& m) {
              m.mirror.setMindConnection(MindConnection::needsConnection);
-             return makeWindow(
-                 new MirrorPanel(m.mirror, m.inspect, {[] {}, [] {}, [] {}}, m.clock, nullptr, m.motion.driver),
-                 WindowChrome::rhythm(false));
+             return makeWindow(new MirrorPanel(m.mirror, m.inspect, {[] {}, [] {}, [] {}}, m.clock, nullptr,
+                                               m.motion.driver),
+                               WindowChrome::rhythm(false));
          },
          [](Models& m) {
              m.inspect.setSensingNotes({{"I can't see when you step away.", "sudo apt install xprintidle"}});
@@ -188,7 +193,8 @@ TEST(FocusRing, TabWalksTheRhythmSettingsAndPanelWindowsInReadingOrderWithARingO
          [](Models&) {}},
         {"settings",
          [](Models& m) {
-             return makeWindow(new SettingsView(m.settings, nullptr, m.motion.driver), WindowChrome::settings());
+             return makeWindow(new SettingsView(m.settings, nullptr, m.motion.driver),
+                               WindowChrome::settings());
          },
          [](Models&) {}},
         {"panel, calm", nullptr, [](Models& m) { m.panel.setObserveOnly(false); }},

@@ -147,13 +147,20 @@ TEST(PanelView, SetsEachTextInItsOwnSizeWeightAndColour) {
         QColor colour;
     };
     const Look looks[] = {
-        {"headline", 19, QFont::Normal, Theme::ink()},         {"subline", 13, QFont::Normal, Theme::ink3()},
-        {"inspectButton", 14, QFont::Medium, Theme::ink()},    {"previewButton", 14, QFont::Normal, Theme::quietControl()},
-        {"changeNoteButton", 14, QFont::Normal, Theme::quietControl()}, {"panelLineOne", 20, QFont::Normal, Theme::ink()},
-        {"panelLineTwo", 17, QFont::Normal, Theme::ink()},     {"primaryButton", 15, QFont::Medium, Theme::ink()},
-        {"dismissButton", 13, QFont::Normal, Theme::quietControl()},     {"quietButton", 12.5, QFont::Normal, Theme::quietControl()},
-        {"balancedButton", 12.5, QFont::Medium, Theme::ink()},   {"offButton", 12.5, QFont::Normal, Theme::quietControl()},
-        {"settingsButton", 12.5, QFont::Normal, Theme::quietControl()},  {"quitButton", 12.5, QFont::Normal, Theme::quietControl()},
+        {"headline", 19, QFont::Normal, Theme::ink()},
+        {"subline", 13, QFont::Normal, Theme::ink3()},
+        {"inspectButton", 14, QFont::Medium, Theme::ink()},
+        {"previewButton", 14, QFont::Normal, Theme::quietControl()},
+        {"changeNoteButton", 14, QFont::Normal, Theme::quietControl()},
+        {"panelLineOne", 20, QFont::Normal, Theme::ink()},
+        {"panelLineTwo", 17, QFont::Normal, Theme::ink()},
+        {"primaryButton", 15, QFont::Medium, Theme::ink()},
+        {"dismissButton", 13, QFont::Normal, Theme::quietControl()},
+        {"quietButton", 12.5, QFont::Normal, Theme::quietControl()},
+        {"balancedButton", 12.5, QFont::Medium, Theme::ink()},
+        {"offButton", 12.5, QFont::Normal, Theme::quietControl()},
+        {"settingsButton", 12.5, QFont::Normal, Theme::quietControl()},
+        {"quitButton", 12.5, QFont::Normal, Theme::quietControl()},
     };
     Panel calm;
     Panel nudge;

@@ -46,11 +46,12 @@ struct ViewScene {
     void openSettings() { view = std::make_unique<SettingsView>(settings, nullptr, motion.driver); }
     void openFirstStart(OnboardingBeat beat) {
         view = std::make_unique<OnboardingScreen>(
-            std::make_unique<OnboardingModel>(beat, OnboardingModel::Entry::firstRun, clock), nullptr, motion.driver);
+            std::make_unique<OnboardingModel>(beat, OnboardingModel::Entry::firstRun, clock), nullptr,
+            motion.driver);
     }
     void openRhythm() {
-        view = std::make_unique<MirrorPanel>(mirror, inspect, MirrorPanel::Actions{[] {}, [] {}, [] {}}, clock, nullptr,
-                                             motion.driver);
+        view = std::make_unique<MirrorPanel>(mirror, inspect, MirrorPanel::Actions{[] {}, [] {}, [] {}},
+                                             clock, nullptr, motion.driver);
     }
 
     test::FixedClock clock{test::at("2026-03-04T15:20:00Z")};
@@ -71,7 +72,8 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
              s.openPanel(std::nullopt);
          }},
         {"one-line ask", [](ViewScene& s) { s.openPanel(askWith("Two hours straight.", "")); }},
-        {"wrapping two-line ask", [&](ViewScene& s) { s.openPanel(askWith(wrapping, "Step outside for five.")); }},
+        {"wrapping two-line ask",
+         [&](ViewScene& s) { s.openPanel(askWith(wrapping, "Step outside for five.")); }},
         {"static render",
          [&](ViewScene& s) {
              s.panel.setStaticRender(true);
@@ -82,7 +84,8 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
              s.openPanel(askWith(wrapping, "", MoveLabel::breath));
              s.panel.setActiveIntervention(InPanelInterventionKind::grounding543);
              s.view->show();
-             while (s.motion.seconds < 20) s.motion.advance(0.5);
+             while (s.motion.seconds < 20)
+                 s.motion.advance(0.5);
          }},
         {"fresh settings", [](ViewScene& s) { s.openSettings(); }},
         {"approval pending, face installed",
@@ -101,7 +104,8 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
          }},
         {"the rhythm window", [](ViewScene& s) { s.openRhythm(); }},
         {"the first start's boundary", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::boundary); }},
-        {"the first start's optional context", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::optionalContext); }},
+        {"the first start's optional context",
+         [](ViewScene& s) { s.openFirstStart(OnboardingBeat::optionalContext); }},
         {"the first start's promise", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::promise); }},
         {"every sub-line at its longest",
          [](ViewScene& s) {

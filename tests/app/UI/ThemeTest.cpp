@@ -10,8 +10,8 @@
 #include <cmath>
 #include <memory>
 
-#include "UI/ExactText.h"
 #include "UI/DevInspectView.h"
+#include "UI/ExactText.h"
 #include "UI/InspectModel.h"
 #include "UI/InspectView.h"
 #include "UI/MirrorModel.h"
@@ -80,7 +80,9 @@ TEST(Theme, HalfPixelTypeSizesDrawAtTheirOwnSize) {
 // The contrast of two colours as the web's accessibility guidelines reckon it, 1 to 21.
 double contrast(QColor a, QColor b) {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
@@ -121,8 +123,9 @@ std::vector<Shown> measured(QWidget& view) {
         s.text = showsText(w);
         s.control = qobject_cast<QAbstractButton*>(w) != nullptr && w->isEnabled();
         if (!s.text && !s.control) continue;
-        s.name = (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
-                     .toStdString();
+        s.name =
+            (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
+                .toStdString();
         const QColor ground = groundOf(w);
         const QImage image = renderWidget(*w, 2, ground).convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
@@ -146,12 +149,12 @@ struct Views {
         std::vector<std::pair<std::string, std::unique_ptr<QWidget>>> views;
         views.emplace_back("settings", std::make_unique<SettingsView>(settings, nullptr, motion.driver));
         MirrorPanel::Actions actions{[] {}, [] {}, [] {}};
-        views.emplace_back("rhythm window", std::make_unique<MirrorPanel>(mirror, inspect, actions, clock, nullptr,
-                                                                        motion.driver));
+        views.emplace_back("rhythm window", std::make_unique<MirrorPanel>(mirror, inspect, actions, clock,
+                                                                          nullptr, motion.driver));
         views.emplace_back("rhythm window, speaking", std::make_unique<InspectView>(inspect, clock));
         views.emplace_back("developer's window", std::make_unique<DevInspectView>(inspect, clock));
-        views.emplace_back("calm panel",
-                           std::make_unique<PanelView>(calm, std::nullopt, WindowPresence{}, nullptr, motion.driver));
+        views.emplace_back("calm panel", std::make_unique<PanelView>(calm, std::nullopt, WindowPresence{},
+                                                                     nullptr, motion.driver));
         NudgeCopy copy;
         copy.panelLineOne = "The work is still moving.";
         copy.panelLineTwo = "Five minutes outside?";
@@ -159,8 +162,9 @@ struct Views {
         copy.dismissButton = "Not now";
         nudge.setNudge(copy);
         nudge.setAskPhase(AskPhase::expanding);
-        views.emplace_back("panel with a nudge",
-                           std::make_unique<PanelView>(nudge, std::nullopt, WindowPresence{}, nullptr, motion.driver));
+        views.emplace_back(
+            "panel with a nudge",
+            std::make_unique<PanelView>(nudge, std::nullopt, WindowPresence{}, nullptr, motion.driver));
         for (const OnboardingBeat beat : kAllOnboardingBeats) {
             auto model = std::make_unique<OnboardingModel>(beat, OnboardingModel::Entry::firstRun, clock);
             views.emplace_back("first start, step " + std::to_string(static_cast<int>(beat)),
@@ -181,7 +185,8 @@ TEST(Theme, EveryControlShowsAtThreeToOneAndAtHighContrastEveryTextAtFourAndAHal
             SCOPED_TRACE(window);
             // Past every reveal: the panel's ask takes some ten seconds.
             test::settle(*view, view->sizeHint().width(), std::max(view->sizeHint().height(), 420));
-            for (int step = 0; step < 30; ++step) views.motion.advance(0.5);
+            for (int step = 0; step < 30; ++step)
+                views.motion.advance(0.5);
             test::settle();
             const std::vector<Shown> shown = measured(*view);
             EXPECT_FALSE(shown.empty());
@@ -201,9 +206,11 @@ TEST(Theme, TheOffSwitchsEdgeStandsAtThreeToOneOnPaperAndOnItsTrack) {
     for (const bool high : {false, true}) {
         SCOPED_TRACE(high ? "high contrast" : "normal contrast");
         test::ScopedLook look({1, high});
-        const QImage off = renderToImage({38, 22}, 2, [](QPainter& p, const QRectF& box) {
-            paintMossToggle(p, box, {0});
-        }, Theme::paper()).convertToFormat(QImage::Format_RGB32);
+        const QImage off =
+            renderToImage(
+                {38, 22}, 2, [](QPainter& p, const QRectF& box) { paintMossToggle(p, box, {0}); },
+                Theme::paper())
+                .convertToFormat(QImage::Format_RGB32);
         // The edge's middle on the top side, between the paper above and the track below.
         const int x = 38, top = 1;
         EXPECT_GE(contrast(off.pixelColor(x, top), Theme::paper()), 3.0);

@@ -110,13 +110,19 @@ TEST(XSizesFormat, FindsTheWindowScaleAmongTheManagersSettingsInEitherByteOrder)
                  .integer("Gdk/UnscaledDPI", 98304)
                  .done(),
              2},
-            {"no window scale", SettingsBytes(big).integer("Xft/DPI", 98304).text("Net/ThemeName", "Adwaita").done(),
+            {"no window scale",
+             SettingsBytes(big).integer("Xft/DPI", 98304).text("Net/ThemeName", "Adwaita").done(),
              std::nullopt},
-            {"a scale out of reason", SettingsBytes(big).integer("Gdk/WindowScalingFactor", 0).done(), std::nullopt},
-            {"more settings claimed than held",
-             SettingsBytes(big).text("Net/ThemeName", "Adwaita").done(5), std::nullopt},
+            {"a scale out of reason", SettingsBytes(big).integer("Gdk/WindowScalingFactor", 0).done(),
+             std::nullopt},
+            {"more settings claimed than held", SettingsBytes(big).text("Net/ThemeName", "Adwaita").done(5),
+             std::nullopt},
             {"cut inside a setting",
-             SettingsBytes(big).text("Net/ThemeName", "Adwaita").integer("Gdk/WindowScalingFactor", 2).done().substr(0, 40),
+             SettingsBytes(big)
+                 .text("Net/ThemeName", "Adwaita")
+                 .integer("Gdk/WindowScalingFactor", 2)
+                 .done()
+                 .substr(0, 40),
              std::nullopt},
             {"nothing", std::string(), std::nullopt},
         };
