@@ -24,6 +24,15 @@ from gi.repository import Atspi  # noqa: E402
 # A broken or endless tree ends the walk rather than the test.
 MAX_OBJECTS = 5000
 
+# Roles the library has named anew, by the names of Debian 12's, so that one tree reads the same
+# on both: at-spi2-core 2.56 calls a push button a button.
+RENAMED = {'button': 'push button'}
+
+
+def role(accessible):
+    name = accessible.get_role_name()
+    return RENAMED.get(name, name)
+
 
 def states(accessible):
     names = []
@@ -39,7 +48,7 @@ def node(accessible, budget):
         return None
     interfaces = sorted(accessible.get_interfaces())
     entry = {
-        'role': accessible.get_role_name(),
+        'role': role(accessible),
         'name': accessible.get_name() or '',
         'description': accessible.get_description() or '',
         'states': states(accessible),
