@@ -53,13 +53,18 @@ std::set<std::string> listing(const fs::path& root, bool withFolders = true) {
     return entries;
 }
 
+// Runs a whole script, which may take long where the machine is busy.
+std::unique_ptr<CommandRunner> scriptRunner() {
+    return makeCommandRunner(std::chrono::duration<double>(test::kScriptPatience).count());
+}
+
 // With no session bus or runtime folder through which it could reach the machine's own services.
 int run(const std::map<std::string, std::string>& variables, const std::vector<std::string>& command) {
     test::TempDir runtime;
     std::vector<std::string> arguments{"-u", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + runtime.path().string()};
     for (const auto& [name, value] : variables) arguments.push_back(name + "=" + value);
     arguments.insert(arguments.end(), command.begin(), command.end());
-    return makeCommandRunner()->run("/usr/bin/env", arguments).status;
+    return scriptRunner()->run("/usr/bin/env", arguments).status;
 }
 
 // A text with each {name} in it replaced by the path given for that name.
@@ -304,7 +309,7 @@ esac
                                        output.string(),
                                        (checkout() / arguments.front()).string()});
         command.insert(command.end(), arguments.begin() + 1, arguments.end());
-        auto body = [&] { return makeCommandRunner()->run("/usr/bin/env", command).status; };
+        auto body = [&] { return scriptRunner()->run("/usr/bin/env", command).status; };
         const int status = uid ? test::asUser(*uid, body) : body();
         return {status, test::readFile(output)};
     }

@@ -19,6 +19,9 @@ namespace quillfen::test {
 // bus name, a window shown, the focus): long enough for a machine busy with builds and other
 // suites, since every wait ends as soon as its condition holds.
 inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(20);
+// How long a whole script (an install, an uninstall) or a child that runs many steps may take: the
+// sanitizers slow every program they run several times over, and a busy machine more.
+inline constexpr std::chrono::milliseconds kScriptPatience = std::chrono::minutes(3);
 
 // A helper program a test starts (a bus, a mock service, an X server). It is stopped
 // (SIGTERM, then SIGKILL) and reaped when the object goes, so a failing test leaves

@@ -68,7 +68,7 @@ std::optional<std::string> WrappedAccounts::run(const std::string& name, unsigne
     }
     ChildProcess child(argv, environment, kReportFd);
     std::string said = child.readRest();
-    const auto status = child.waitForExit(kPatience);
+    const auto status = child.waitForExit(kScriptPatience);
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
     return said;
 }
