@@ -114,6 +114,9 @@ of("org.example.Cover").forEach(w => w.frameGeometry = {x: 400, y: 300, width: 1
                                                  QString::fromUtf8(kKWinSightInterface), QStringLiteral("Seen"));
     forged.setArguments({QString::number(ours.id), false});
     forger->send(forged);
+    // Half hidden is seen.
+    person.does(R"js(of("org.example.Cover").forEach(w => { activate(w);
+        w.frameGeometry = {x: 100, y: 20, width: 300, height: 200}; });)js");
     test::spinFor(500ms);
     EXPECT_EQ(heard, std::vector<bool>{}) << "seen from the start, as it is";
 
