@@ -51,7 +51,8 @@ public:
 
     Subscription follow(std::uint64_t nativeWindow, std::function<void(bool)> onChange) override {
         const bool added = windows_.count(nativeWindow) == 0;
-        auto inner = std::make_shared<Subscription>(windows_[nativeWindow].listeners.add(std::move(onChange)));
+        auto inner =
+            std::make_shared<Subscription>(windows_[nativeWindow].listeners.add(std::move(onChange)));
         if (added) bus_.send(sightCall(QStringLiteral("Follow"), nativeWindow));
         QPointer<GnomeShellWindowSight> self(this);
         return Subscription([self, nativeWindow, inner] {
@@ -117,8 +118,9 @@ std::unique_ptr<WindowSight> makeGnomeShellWindowSight(const QDBusConnection& se
     const auto version = gnomeShellMajorVersion(sessionBus);
     if (!version) return nullptr;
     if (!extensionAnswers(sessionBus)) {
-        SystemLog::info("sensing", "GNOME Shell does not tell whether a window of ours can be seen: the extension " +
-                                       gnomeFocusExtension(*version) + " is off");
+        SystemLog::info("sensing",
+                        "GNOME Shell does not tell whether a window of ours can be seen: the extension " +
+                            gnomeFocusExtension(*version) + " is off");
         return nullptr;
     }
     return std::make_unique<GnomeShellWindowSight>(sessionBus, gnomeFocusExtension(*version));

@@ -85,9 +85,10 @@ public slots:
 private:
     bool load() {
         QString why;
-        if (!script_.load(script_.callingBack(kScript, kKWinActivationsPath, kKWinActivationsInterface), &why)) {
-            SystemLog::notice(kCategory,
-                              "KWin did not load the script that tells application switches: " + why.toStdString());
+        if (!script_.load(script_.callingBack(kScript, kKWinActivationsPath, kKWinActivationsInterface),
+                          &why)) {
+            SystemLog::notice(kCategory, "KWin did not load the script that tells application switches: " +
+                                             why.toStdString());
             return false;
         }
         return true;

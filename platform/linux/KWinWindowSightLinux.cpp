@@ -97,7 +97,9 @@ class KWinWindowSight final : public QObject, public WindowSight, protected QDBu
 
 public:
     explicit KWinWindowSight(QDBusConnection bus)
-        : bus_(std::move(bus)), script_(bus_, QString::fromUtf8(kKWinSightScriptName)), watcher_(kKWin, bus_) {
+        : bus_(std::move(bus)),
+          script_(bus_, QString::fromUtf8(kKWinSightScriptName)),
+          watcher_(kKWin, bus_) {
         // A KWin started again (after a crash) has lost the script.
         connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { reload(); });
         // At quit, not only when this goes: a quit that ends the process early skips the
@@ -111,7 +113,8 @@ public:
     // Puts the receiving object on the bus and checks that KWin takes a script of ours; false,
     // and logged, when it would not.
     bool start() {
-        if (!bus_.registerObject(QString::fromUtf8(kKWinSightPath), this, QDBusConnection::ExportScriptableSlots)) {
+        if (!bus_.registerObject(QString::fromUtf8(kKWinSightPath), this,
+                                 QDBusConnection::ExportScriptableSlots)) {
             SystemLog::notice(kCategory, "could not put the object KWin's script calls on the session bus");
             return false;
         }
@@ -175,8 +178,9 @@ private:
         text.replace(QStringLiteral("@WINDOWS@"), ids.join(QLatin1Char(',')));
         QString why;
         if (script_.load(text, &why)) return true;
-        SystemLog::notice(kCategory, "KWin did not load the script that tells whether a window of ours can be seen: " +
-                                         why.toStdString());
+        SystemLog::notice(kCategory,
+                          "KWin did not load the script that tells whether a window of ours can be seen: " +
+                              why.toStdString());
         return false;
     }
 
@@ -196,7 +200,8 @@ private:
 }  // namespace
 
 std::unique_ptr<WindowSight> makeKWinWindowSight(const QDBusConnection& sessionBus) {
-    if (!sessionBus.isConnected() || !sessionBus.interface()->isServiceRegistered(kKWin).value()) return nullptr;
+    if (!sessionBus.isConnected() || !sessionBus.interface()->isServiceRegistered(kKWin).value())
+        return nullptr;
     auto sight = std::make_unique<KWinWindowSight>(sessionBus);
     if (!sight->start()) return nullptr;
     return sight;

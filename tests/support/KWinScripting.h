@@ -9,7 +9,8 @@
 namespace quillfen::test {
 
 // KWin's scripting on its bus, as the tests ask it.
-inline QDBusMessage kwinScripting(BusConnection& bus, const QString& method, const QVariantList& arguments = {}) {
+inline QDBusMessage kwinScripting(BusConnection& bus, const QString& method,
+                                  const QVariantList& arguments = {}) {
     return bus.ask(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
                    QStringLiteral("org.kde.kwin.Scripting"), method, arguments);
 }

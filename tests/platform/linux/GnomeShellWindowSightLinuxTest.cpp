@@ -50,12 +50,22 @@ TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOr
         std::function<void()> hides, shows;
     };
     const Case cases[] = {
-        {"a fullscreen window above it", [&] { person(QStringLiteral("Fullscreen"), {cover, true}); },
-         [&] { person(QStringLiteral("Fullscreen"), {cover, false}); }},
+        {"a fullscreen window above it",
+         [&] {
+             person(QStringLiteral("Fullscreen"), {cover, true});
+         },
+         [&] {
+             person(QStringLiteral("Fullscreen"), {cover, false});
+         }},
         {"another workspace shown", [&] { person(QStringLiteral("ShowWorkspace"), {1}); },
          [&] { person(QStringLiteral("ShowWorkspace"), {0}); }},
-        {"minimised", [&] { person(QStringLiteral("Minimize"), {rhythm, true}); },
-         [&] { person(QStringLiteral("Minimize"), {rhythm, false}); }},
+        {"minimised",
+         [&] {
+             person(QStringLiteral("Minimize"), {rhythm, true});
+         },
+         [&] {
+             person(QStringLiteral("Minimize"), {rhythm, false});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,8 +62,9 @@ TEST(KWinApplicationActivations, CountsWhatKWinsScriptReportsAndTheScriptGoesAtQ
 
     test::TempDir folder;
     test::writeFile(folder.path() / "switcher.js", kSwitcher);
-    kwinScripting(connection, QStringLiteral("loadScript"),
-              {QString::fromStdString((folder.path() / "switcher.js").string()), QStringLiteral("switcher")});
+    kwinScripting(
+        connection, QStringLiteral("loadScript"),
+        {QString::fromStdString((folder.path() / "switcher.js").string()), QStringLiteral("switcher")});
     kwinScripting(connection, QStringLiteral("start"));
     EXPECT_TRUE(test::spinUntil([&] { return count >= 20; })) << count;
     test::spinFor(std::chrono::milliseconds(100));

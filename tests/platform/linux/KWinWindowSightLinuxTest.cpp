@@ -43,18 +43,20 @@ function of(name) {
 function activate(w) { if (six) workspace.activeWindow = w; else workspace.activeClient = w; }
 )js" + body);
         test::kwinScripting(bus_, QStringLiteral("loadScript"),
-                  {QString::fromStdString(file.string()), QString::fromStdString(name)});
+                            {QString::fromStdString(file.string()), QString::fromStdString(name)});
         test::kwinScripting(bus_, QStringLiteral("start"));
     }
 
     // Shows the desktop at `index` (from 0), made where there is none, through KWin's own D-Bus.
     void showsDesktop(int index) {
         auto desktops = [&] {
-            const auto reply = bus_.ask(QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"),
-                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {kDesktops, QStringLiteral("desktops")});
+            const auto reply =
+                bus_.ask(QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"),
+                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                         {kDesktops, QStringLiteral("desktops")});
             QStringList ids;
-            const auto list = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+            const auto list =
+                reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
             list.beginArray();
             while (!list.atEnd()) {
                 int position = 0;
@@ -68,13 +70,15 @@ function activate(w) { if (six) workspace.activeWindow = w; else workspace.activ
             return ids;
         };
         if (desktops().size() <= index) {
-            bus_.ask(QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"), kDesktops, QStringLiteral("createDesktop"),
+            bus_.ask(QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"), kDesktops,
+                     QStringLiteral("createDesktop"),
                      {uint(index), QStringLiteral("Desktop %1").arg(index + 1)});
             ASSERT_TRUE(test::spinUntil([&] { return desktops().size() > index; }));
         }
-        bus_.ask(QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"), QStringLiteral("org.freedesktop.DBus.Properties"),
-                 QStringLiteral("Set"),
-                 {kDesktops, QStringLiteral("current"), QVariant::fromValue(QDBusVariant(desktops().at(index)))});
+        bus_.ask(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+            {kDesktops, QStringLiteral("current"), QVariant::fromValue(QDBusVariant(desktops().at(index)))});
     }
 
 private:
@@ -110,8 +114,9 @@ of("org.example.Cover").forEach(w => w.frameGeometry = {x: 400, y: 300, width: 1
     EXPECT_TRUE(sightScriptLoaded(connection));
     // Another program on the bus that calls the object tells nothing.
     BusConnection forger(kwin.bus());
-    auto forged = QDBusMessage::createMethodCall(connection->baseService(), QString::fromUtf8(kKWinSightPath),
-                                                 QString::fromUtf8(kKWinSightInterface), QStringLiteral("Seen"));
+    auto forged =
+        QDBusMessage::createMethodCall(connection->baseService(), QString::fromUtf8(kKWinSightPath),
+                                       QString::fromUtf8(kKWinSightInterface), QStringLiteral("Seen"));
     forged.setArguments({QString::number(ours.id), false});
     forger->send(forged);
     // Half hidden is seen.
@@ -126,16 +131,23 @@ of("org.example.Cover").forEach(w => w.frameGeometry = {x: 400, y: 300, width: 1
     };
     const Case cases[] = {
         {"a fullscreen window above it",
-         [&] { person.does(R"js(of("org.example.Cover").forEach(w => { w.fullScreen = true; activate(w); });)js"); },
+         [&] {
+             person.does(
+                 R"js(of("org.example.Cover").forEach(w => { w.fullScreen = true; activate(w); });)js");
+         },
          [&] { person.does(R"js(of("org.example.Cover").forEach(w => { w.fullScreen = false; });)js"); }},
         {"another desktop shown", [&] { person.showsDesktop(1); }, [&] { person.showsDesktop(0); }},
-        {"minimised", [&] { person.does(R"js(of("org.example.Rhythm").forEach(w => { w.minimized = true; });)js"); },
+        {"minimised",
+         [&] { person.does(R"js(of("org.example.Rhythm").forEach(w => { w.minimized = true; });)js"); },
          [&] {
-             person.does(R"js(of("org.example.Rhythm").forEach(w => { w.minimized = false; activate(w); });)js");
+             person.does(
+                 R"js(of("org.example.Rhythm").forEach(w => { w.minimized = false; activate(w); });)js");
          }},
         {"a window moved over it",
-         [&] { person.does(R"js(of("org.example.Cover").forEach(w => { activate(w);
-             w.frameGeometry = {x: 20, y: 20, width: 300, height: 200}; });)js"); },
+         [&] {
+             person.does(R"js(of("org.example.Cover").forEach(w => { activate(w);
+             w.frameGeometry = {x: 20, y: 20, width: 300, height: 200}; });)js");
+         },
          [&] { person.does(R"js(of("org.example.Rhythm").forEach(w => activate(w));)js"); }},
     };
     for (const auto& c : cases) {
