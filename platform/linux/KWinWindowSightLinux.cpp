@@ -23,7 +23,7 @@ constexpr const char* kCategory = "sensing";
 // followed window whether it can be seen, and nothing of the others: a window can be seen when it
 // is on the shown desktop, not minimised, and the normal windows above it leave some of its frame
 // uncovered. KWin 5 numbers the desktops and calls a window a client; KWin 6 gives each window
-// its list of desktops.
+// its list of desktops, and names no window's X11 id but finds the window by it, as KWin 5 does.
 constexpr const char* kScript = R"js(
 const service = "@SERVICE@", path = "@PATH@", iface = "@INTERFACE@";
 const followed = [@WINDOWS@];
@@ -70,8 +70,8 @@ function seen(window, windows) {
 function update(gone) {
     const windows = windowsNow().filter(window => window !== gone);
     for (const id of followed) {
-        const window = windows.find(candidate => String(candidate.windowId) === id);
-        const now = window !== undefined && seen(window, windows);
+        const window = workspace.getClient(Number(id));
+        const now = !!window && window !== gone && seen(window, windows);
         if (told[id] === now) continue;
         told[id] = now;
         callDBus(service, path, iface, "Seen", id, now);

@@ -26,7 +26,7 @@ bool sightScriptLoaded(BusConnection& bus) {
 }
 
 // The person, played by scripts of the test's own, each run once: `of(name)` gives the windows of
-// that X11 class. KWin 5 calls a window a client, and KWin lowers the class.
+// that X11 class. KWin 5 calls a window a client, and lowers the class.
 class Person {
 public:
     explicit Person(BusConnection& bus) : bus_(bus) {}
@@ -38,7 +38,7 @@ public:
 const six = workspace.activeWindow !== undefined;
 function of(name) {
     return (six ? workspace.windowList() : workspace.clientList())
-        .filter(w => String(w.resourceClass) === name.toLowerCase());
+        .filter(w => String(w.resourceClass).toLowerCase() === name.toLowerCase());
 }
 function activate(w) { if (six) workspace.activeWindow = w; else workspace.activeClient = w; }
 )js" + body);
