@@ -2,7 +2,6 @@
 
 #include <QDBusMessage>
 
-#include <functional>
 #include <vector>
 
 #include "platform/linux/WindowManagerSightLinux.h"
@@ -37,6 +36,11 @@ TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOr
     };
     const QString cover = QStringLiteral("org.example.Cover"), rhythm = QStringLiteral("org.example.Rhythm");
 
+    // Apart, so that neither covers the other until the person says so: as the shell places them,
+    // one may hide the other.
+    person(QStringLiteral("Place"), {rhythm, 20, 60, 120, 90});
+    person(QStringLiteral("Place"), {cover, 300, 250, 120, 90});
+
     auto sight = makeGnomeShellWindowSight(*connection);
     ASSERT_NE(sight, nullptr);
     EXPECT_TRUE(sight->tellsCovering());
@@ -45,27 +49,19 @@ TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOr
     test::spinFor(500ms);
     EXPECT_EQ(heard, std::vector<bool>{}) << "seen from the start, as it is";
 
+    struct Step {
+        QString method;
+        QVariantList arguments;
+    };
     struct Case {
         const char* what;
-        std::function<void()> hides, shows;
+        Step hides, shows;
     };
     const Case cases[] = {
-        {"a fullscreen window above it",
-         [&] {
-             person(QStringLiteral("Fullscreen"), {cover, true});
-         },
-         [&] {
-             person(QStringLiteral("Fullscreen"), {cover, false});
-         }},
-        {"another workspace shown", [&] { person(QStringLiteral("ShowWorkspace"), {1}); },
-         [&] { person(QStringLiteral("ShowWorkspace"), {0}); }},
-        {"minimised",
-         [&] {
-             person(QStringLiteral("Minimize"), {rhythm, true});
-         },
-         [&] {
-             person(QStringLiteral("Minimize"), {rhythm, false});
-         }},
+        {"a fullscreen window above it", {"Fullscreen", {cover, true}}, {"Fullscreen", {cover, false}}},
+        {"another workspace shown", {"ShowWorkspace", {1}}, {"ShowWorkspace", {0}}},
+        {"minimised", {"Minimize", {rhythm, true}}, {"Minimize", {rhythm, false}}},
+        {"a window moved over it", {"Place", {cover, 10, 50, 300, 200}}, {"Place", {rhythm, 20, 60, 120, 90}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,9 +69,9 @@ TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOr
             return test::spinUntil([&] { return !heard.empty() && heard.back() == seen; }, 2s);
         };
         heard.clear();
-        c.hides();
+        person(c.hides.method, c.hides.arguments);
         EXPECT_TRUE(told(false));
-        c.shows();
+        person(c.shows.method, c.shows.arguments);
         EXPECT_TRUE(told(true));
         EXPECT_EQ(heard, (std::vector<bool>{false, true}));
     }
