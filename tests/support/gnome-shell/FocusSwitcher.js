@@ -5,10 +5,10 @@
 // that application id (its Wayland app id); QuitApplicationOf(title) quits the application GNOME
 // ties the window of that title to, as the shell's own Quit does (the dash's, the overview's, the
 // application grid's menu), and names it: nothing until the shell has read that application's
-// actions, which a person's click comes long after. Fullscreen(application, on) and
-// Minimize(application, on) do that to the windows of that application id (its X11 class for an
-// X11 window) and bring them to the front; ShowWorkspace(index) shows that workspace, made where
-// there is none.
+// actions, which a person's click comes long after. Fullscreen(application, on),
+// Minimize(application, on) and Place(application, x, y, width, height) (its frame) do that to the
+// windows of that application id (its X11 class for an X11 window) and bring them to the front;
+// ShowWorkspace(index) shows that workspace, made where there is none.
 const SWITCHER_INTERFACE = `
 <node>
   <interface name="org.quillfen.Test.FocusSwitcher">
@@ -22,6 +22,13 @@ const SWITCHER_INTERFACE = `
     <method name="Minimize">
       <arg name="application" type="s" direction="in"/>
       <arg name="on" type="b" direction="in"/>
+    </method>
+    <method name="Place">
+      <arg name="application" type="s" direction="in"/>
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+      <arg name="width" type="i" direction="in"/>
+      <arg name="height" type="i" direction="in"/>
     </method>
     <method name="ShowWorkspace">
       <arg name="index" type="i" direction="in"/>
@@ -58,6 +65,13 @@ function exportSwitcher() {
                     window.unminimize();
                     window.activate(global.display.get_current_time_roundtrip());
                 }
+            }
+        },
+        Place(application, x, y, width, height) {
+            for (const window of windowsOf(application)) {
+                window.move_resize_frame(true, x, y, width, height);
+                window.raise();
+                window.activate(global.display.get_current_time_roundtrip());
             }
         },
         ShowWorkspace(index) {
