@@ -5,7 +5,7 @@
 # Those that start a whole compositor (GNOME Shell, KWin, sway) also take turns with each other:
 # two of them at once on two processors beside a build stretch a four-second test past half a minute.
 string(CONCAT compositorTests "^(GnomeShellApplicationActivations[.](Until|TheExtensionTurnedOn|ExtensionsTurnedOn)|"
-    "HeadlessCompositor[.]|KWinApplicationActivations[.]|ForeignToplevelApplicationActivations[.]|"
+    "HeadlessCompositor[.]|KWinApplicationActivations[.]|ForeignToplevelApplicationActivations[.]|KWinWindowSight[.]|GnomeShellWindowSight[.]|"
     "IdleTimeLinux[.]On|Compositors/|MainOnGnomeShell[.]|AppControllerOnGnomeShell[.])")
 # Those that spend their time starting programs, dozens of them: the install and uninstall scripts
 # and the checkout's judge, the scripts Claude Code runs, a writer killed thirty times mid-write, the

@@ -1,6 +1,3 @@
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -10,20 +7,17 @@
 
 #include <string>
 
-#include "Support/PathWalk.h"
 #include "Support/SystemLog.h"
 #include "platform/linux/ApplicationActivationsLinux.h"
 #include "platform/linux/FrontmostApplication.h"
+#include "platform/linux/KWinScript.h"
 
 namespace quillfen {
 
 namespace {
 
 const QString kKWin = QStringLiteral("org.kde.KWin");
-const QString kScriptingPath = QStringLiteral("/Scripting");
-const QString kScripting = QStringLiteral("org.kde.kwin.Scripting");
 constexpr const char* kCategory = "sensing";
-constexpr int kCallTimeoutMs = 1000;
 
 // Runs inside KWin. It names the application behind each window that becomes active, by the
 // application's class and nothing else of the window: neither its title nor what it shows.
@@ -41,38 +35,6 @@ activated.connect(function (window) {
 });
 )js";
 
-// The script's text, for the connection the script is to call. KWin reads a script only from a
-// file, and nothing of ours is written to disk for it: the file lives in memory, and KWin, run as
-// the same user, reads it through this process's descriptor.
-class ScriptInMemory {
-public:
-    explicit ScriptInMemory(const QString& service)
-        : fd_(::memfd_create("quillfen-activations.js", MFD_CLOEXEC)) {
-        QString text = QString::fromUtf8(kScript);
-        text.replace(QStringLiteral("@SERVICE@"), service)
-            .replace(QStringLiteral("@PATH@"), QString::fromUtf8(kKWinActivationsPath))
-            .replace(QStringLiteral("@INTERFACE@"), QString::fromUtf8(kKWinActivationsInterface));
-        if (fd_ >= 0 && !PathWalk::writeAll(fd_, text.toStdString())) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~ScriptInMemory() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ScriptInMemory(const ScriptInMemory&) = delete;
-    ScriptInMemory& operator=(const ScriptInMemory&) = delete;
-
-    // Where another process of this user reads it; empty when it could not be made.
-    QString path() const {
-        if (fd_ < 0) return {};
-        return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd_);
-    }
-
-private:
-    int fd_;
-};
-
 class KWinApplicationActivations final : public QObject,
                                          public ApplicationActivations,
                                          protected QDBusContext {
@@ -81,7 +43,7 @@ class KWinApplicationActivations final : public QObject,
 
 public:
     explicit KWinApplicationActivations(QDBusConnection bus)
-        : bus_(std::move(bus)), script_(bus_.baseService()), watcher_(kKWin, bus_) {
+        : bus_(std::move(bus)), script_(bus_, QString::fromUtf8(kKWinScriptName)), watcher_(kKWin, bus_) {
         // A KWin started again (after a crash) has lost the script.
         connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { load(); });
         // At quit, not only when this goes: a quit that ends the process early skips the
@@ -122,51 +84,28 @@ public slots:
 
 private:
     bool load() {
-        loaded_ = false;
-        const QString path = script_.path();
-        if (path.isEmpty()) {
-            SystemLog::notice(kCategory,
-                              "could not make KWin's script in memory: application switches are not seen");
-            return false;
-        }
-        kwin_ = bus_.interface()->serviceOwner(kKWin).value();
-        // A copy that ended without its quit left its script loaded under the same name.
-        call(QStringLiteral("unloadScript"), {QString::fromUtf8(kKWinScriptName)});
-        const QDBusMessage reply =
-            call(QStringLiteral("loadScript"), {path, QString::fromUtf8(kKWinScriptName)});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
-            reply.arguments().front().toInt() < 0) {
+        QString why;
+        if (!script_.load(script_.callingBack(kScript, kKWinActivationsPath, kKWinActivationsInterface),
+                          &why)) {
             SystemLog::notice(kCategory, "KWin did not load the script that tells application switches: " +
-                                             reply.errorMessage().toStdString());
+                                             why.toStdString());
             return false;
         }
-        call(QStringLiteral("start"), {});
-        loaded_ = true;
         return true;
     }
 
     void unload() {
-        if (loaded_) call(QStringLiteral("unloadScript"), {QString::fromUtf8(kKWinScriptName)});
-        loaded_ = false;
+        script_.unload();
         if (registered_) bus_.unregisterObject(QString::fromUtf8(kKWinActivationsPath));
         registered_ = false;
     }
 
-    QDBusMessage call(const QString& method, const QVariantList& arguments) {
-        auto message = QDBusMessage::createMethodCall(kKWin, kScriptingPath, kScripting, method);
-        message.setArguments(arguments);
-        return bus_.call(message, QDBus::Block, kCallTimeoutMs);
-    }
-
-    // Only KWin tells what comes to the front: another program on the bus counts nothing.
-    bool fromKWin() const { return !kwin_.isEmpty() && message().service() == kwin_; }
+    bool fromKWin() const { return script_.fromKWin(message()); }
 
     QDBusConnection bus_;
-    ScriptInMemory script_;
+    KWinScript script_;
     QDBusServiceWatcher watcher_;
-    QString kwin_;
     bool registered_ = false;
-    bool loaded_ = false;
     bool startedLogged_ = false;
     FrontmostApplication frontmost_;
     ListenerList<> listeners_;

@@ -227,6 +227,15 @@ std::unique_ptr<ChildProcess> HeadlessCompositor::window(const std::string& appl
     return window;
 }
 
+HeadlessCompositor::X11Window HeadlessCompositor::x11Window(const std::string& application) const {
+    X11Window made;
+    made.process = std::make_unique<ChildProcess>(asItsUser({client_.string(), "x11-window", application}),
+                                                  std::map<std::string, std::string>{}, 3);
+    const std::string shown = made.process->readLine();
+    if (shown.rfind("shown ", 0) == 0) made.id = std::stoull(shown.substr(6), nullptr, 16);
+    return made;
+}
+
 std::vector<std::string> HeadlessCompositor::asItsUser(
     const std::vector<std::string>& argv, const std::map<std::string, std::string>& extra) const {
     std::vector<std::string> command;

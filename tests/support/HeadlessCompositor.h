@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -62,6 +63,12 @@ public:
     // A window of the client's for `application` (its Wayland app id, or with `x11` its X11 class
     // on Xwayland), once the compositor has it; it goes with the object.
     std::unique_ptr<ChildProcess> window(const std::string& application, bool x11 = false) const;
+    // An X11 window of the client's as `window` makes it, with its id.
+    struct X11Window {
+        std::unique_ptr<ChildProcess> process;
+        std::uint64_t id = 0;
+    };
+    X11Window x11Window(const std::string& application) const;
 
 private:
     std::vector<std::string> asItsUser(const std::vector<std::string>& argv,

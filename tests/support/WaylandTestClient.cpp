@@ -15,7 +15,8 @@
 //                                            an X11 client's window of that class on $DISPLAY (the
 //                                            compositor's Xwayland), mapped once the
 //                                            compositor's window manager is there; writes
-//                                            "shown" once the server has it, and runs until it
+//                                            "shown" and the window's id ("shown 0x400001") once
+//                                            the server has it, and runs until it
 //                                            is ended, mapping it again while the window
 //                                            manager has not taken it
 #include <poll.h>
@@ -199,7 +200,7 @@ int x11Window(const char* applicationClass) {
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     XSync(display, False);
-    dprintf(3, "shown\n");
+    dprintf(3, "shown 0x%lx\n", window);
     // Managed once the window manager has reparented the window or given it a place of its own; a
     // window manager that only configures it as it asked may not have shown it. wlroots' Xwayland
     // loses a window whose first frame reaches it before it has paired the window's surface with

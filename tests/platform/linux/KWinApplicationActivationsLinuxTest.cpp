@@ -6,6 +6,7 @@
 #include "support/CapturedSystemLog.h"
 #include "support/ChildProcess.h"
 #include "support/HeadlessCompositor.h"
+#include "support/KWinScripting.h"
 #include "support/QtTestSupport.h"
 
 namespace quillfen {
@@ -13,16 +14,10 @@ namespace {
 
 using test::BusConnection;
 
-const QString kKWin = QStringLiteral("org.kde.KWin");
-
-QDBusMessage scripting(BusConnection& bus, const QString& method, const QVariantList& arguments = {}) {
-    return bus.ask(kKWin, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"), method,
-                   arguments);
-}
+using test::kwinScripting;
 
 bool ourScriptLoaded(BusConnection& bus) {
-    const auto reply = scripting(bus, QStringLiteral("isScriptLoaded"), {QString::fromUtf8(kKWinScriptName)});
-    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    return test::kwinScriptLoaded(bus, kKWinScriptName);
 }
 
 // The person, played by a script of the test's own: it brings the two windows to the front by
@@ -42,10 +37,7 @@ TEST(KWinApplicationActivations, CountsWhatKWinsScriptReportsAndTheScriptGoesAtQ
     test::HeadlessCompositor kwin(test::HeadlessCompositor::Kind::kwin);
     if (auto failure = kwin.start()) GTEST_SKIP() << *failure;
     BusConnection connection(kwin.bus());
-    ASSERT_TRUE(test::spinUntil([&] {
-        return scripting(connection, QStringLiteral("isScriptLoaded"), {QStringLiteral("none")}).type() ==
-               QDBusMessage::ReplyMessage;
-    }));
+    ASSERT_TRUE(test::kwinScriptingAnswers(connection));
     auto editor = kwin.window("org.example.Editor");
     auto browser = kwin.window("org.example.Browser");
 
@@ -70,9 +62,10 @@ TEST(KWinApplicationActivations, CountsWhatKWinsScriptReportsAndTheScriptGoesAtQ
 
     test::TempDir folder;
     test::writeFile(folder.path() / "switcher.js", kSwitcher);
-    scripting(connection, QStringLiteral("loadScript"),
-              {QString::fromStdString((folder.path() / "switcher.js").string()), QStringLiteral("switcher")});
-    scripting(connection, QStringLiteral("start"));
+    kwinScripting(
+        connection, QStringLiteral("loadScript"),
+        {QString::fromStdString((folder.path() / "switcher.js").string()), QStringLiteral("switcher")});
+    kwinScripting(connection, QStringLiteral("start"));
     EXPECT_TRUE(test::spinUntil([&] { return count >= 20; })) << count;
     test::spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(count, 20);

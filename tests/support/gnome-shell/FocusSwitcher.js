@@ -5,12 +5,33 @@
 // that application id (its Wayland app id); QuitApplicationOf(title) quits the application GNOME
 // ties the window of that title to, as the shell's own Quit does (the dash's, the overview's, the
 // application grid's menu), and names it: nothing until the shell has read that application's
-// actions, which a person's click comes long after.
+// actions, which a person's click comes long after. Fullscreen(application, on),
+// Minimize(application, on) and Place(application, x, y, width, height) (its frame) do that to the
+// windows of that application id (its X11 class for an X11 window) and bring them to the front;
+// ShowWorkspace(index) shows that workspace, made where there is none.
 const SWITCHER_INTERFACE = `
 <node>
   <interface name="org.quillfen.Test.FocusSwitcher">
     <method name="Focus">
       <arg name="application" type="s" direction="in"/>
+    </method>
+    <method name="Fullscreen">
+      <arg name="application" type="s" direction="in"/>
+      <arg name="on" type="b" direction="in"/>
+    </method>
+    <method name="Minimize">
+      <arg name="application" type="s" direction="in"/>
+      <arg name="on" type="b" direction="in"/>
+    </method>
+    <method name="Place">
+      <arg name="application" type="s" direction="in"/>
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+      <arg name="width" type="i" direction="in"/>
+      <arg name="height" type="i" direction="in"/>
+    </method>
+    <method name="ShowWorkspace">
+      <arg name="index" type="i" direction="in"/>
     </method>
     <method name="QuitApplicationOf">
       <arg name="title" type="s" direction="in"/>
@@ -19,9 +40,47 @@ const SWITCHER_INTERFACE = `
   </interface>
 </node>`;
 
+function windowsOf(application) {
+    return global.get_window_actors().map(actor => actor.meta_window)
+        .filter(window => window.get_wm_class() === application);
+}
+
 // On the session bus until the form's disable() unexports what this returns.
 function exportSwitcher() {
     const object = Gio.DBusExportedObject.wrapJSObject(SWITCHER_INTERFACE, {
+        Fullscreen(application, on) {
+            for (const window of windowsOf(application)) {
+                if (on)
+                    window.make_fullscreen();
+                else
+                    window.unmake_fullscreen();
+                window.activate(global.display.get_current_time_roundtrip());
+            }
+        },
+        Minimize(application, on) {
+            for (const window of windowsOf(application)) {
+                if (on) {
+                    window.minimize();
+                } else {
+                    window.unminimize();
+                    window.activate(global.display.get_current_time_roundtrip());
+                }
+            }
+        },
+        Place(application, x, y, width, height) {
+            for (const window of windowsOf(application)) {
+                window.move_resize_frame(true, x, y, width, height);
+                window.raise();
+                window.activate(global.display.get_current_time_roundtrip());
+            }
+        },
+        ShowWorkspace(index) {
+            const workspaces = global.workspace_manager;
+            const time = global.display.get_current_time_roundtrip();
+            while (workspaces.get_n_workspaces() <= index)
+                workspaces.append_new_workspace(false, time);
+            workspaces.get_workspace_by_index(index).activate(time);
+        },
         Focus(application) {
             for (const actor of global.get_window_actors()) {
                 if (actor.meta_window.get_wm_class() === application)

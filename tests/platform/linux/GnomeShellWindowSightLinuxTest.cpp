@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+
+#include <vector>
+
+#include "platform/linux/WindowManagerSightLinux.h"
+#include "support/CapturedSystemLog.h"
+#include "support/ShellWithExtensions.h"
+
+namespace quillfen {
+namespace {
+
+using namespace std::chrono_literals;
+using test::kShell;
+using test::ShellWithExtensions;
+
+TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOrMinimisedAndSeenOnceShown) {
+    ShellWithExtensions session;
+    session.withXwayland = true;
+    if (auto failure = session.start()) GTEST_SKIP() << *failure;
+    auto& connection = *session.connection;
+    auto ours = session.shell.x11Window("org.example.Rhythm");
+    auto other = session.shell.x11Window("org.example.Cover");
+    ASSERT_NE(ours.id, 0u);
+    {
+        // Off, the extension tells nothing, and the application falls back on what else it has.
+        test::CapturedSystemLog log;
+        EXPECT_EQ(makeGnomeShellWindowSight(*connection), nullptr);
+    }
+    ASSERT_TRUE(test::enable(connection, gnomeFocusExtension(*session.version)));
+    ASSERT_TRUE(session.turnOnTheSwitcher());
+    const auto person = [&](const QString& method, const QVariantList& arguments) {
+        connection.ask(kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
+                       QStringLiteral("org.quillfen.Test.FocusSwitcher"), method, arguments);
+    };
+    const QString cover = QStringLiteral("org.example.Cover"), rhythm = QStringLiteral("org.example.Rhythm");
+
+    // Apart, so that neither covers the other until the person says so: as the shell places them,
+    // one may hide the other.
+    person(QStringLiteral("Place"), {rhythm, 20, 60, 120, 90});
+    person(QStringLiteral("Place"), {cover, 300, 250, 120, 90});
+
+    auto sight = makeGnomeShellWindowSight(*connection);
+    ASSERT_NE(sight, nullptr);
+    EXPECT_TRUE(sight->tellsCovering());
+    std::vector<bool> heard;
+    auto following = sight->follow(ours.id, [&](bool seen) { heard.push_back(seen); });
+    test::spinFor(500ms);
+    EXPECT_EQ(heard, std::vector<bool>{}) << "seen from the start, as it is";
+
+    struct Step {
+        QString method;
+        QVariantList arguments;
+    };
+    struct Case {
+        const char* what;
+        Step hides, shows;
+    };
+    const Case cases[] = {
+        {"a fullscreen window above it", {"Fullscreen", {cover, true}}, {"Fullscreen", {cover, false}}},
+        {"another workspace shown", {"ShowWorkspace", {1}}, {"ShowWorkspace", {0}}},
+        {"minimised", {"Minimize", {rhythm, true}}, {"Minimize", {rhythm, false}}},
+        {"a window moved over it", {"Place", {cover, 10, 50, 300, 200}}, {"Place", {rhythm, 20, 60, 120, 90}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto told = [&](bool seen) {
+            return test::spinUntil([&] { return !heard.empty() && heard.back() == seen; }, 2s);
+        };
+        heard.clear();
+        person(c.hides.method, c.hides.arguments);
+        EXPECT_TRUE(told(false));
+        person(c.shows.method, c.shows.arguments);
+        EXPECT_TRUE(told(true));
+        EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    }
+}
+
+}  // namespace
+}  // namespace quillfen
