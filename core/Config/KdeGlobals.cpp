@@ -6,6 +6,7 @@
 
 #include "Support/Paths.h"
 #include "Support/SafeFile.h"
+#include "Support/Text.h"
 
 namespace quillfen {
 
@@ -17,13 +18,6 @@ std::string_view trimmedKdeText(std::string_view text) {
     const auto first = text.find_first_not_of(kKdeSpaces);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kKdeSpaces) - first + 1);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // KConfig's escapes undone. "\;" and "\," stay as they are: they keep a list's separators apart,
@@ -54,8 +48,10 @@ std::string unescapedKdeText(std::string_view text) {
                 plain.push_back('\\');
                 break;
             case 'x':
-                if (i + 3 < text.size() && hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
-                    plain.push_back(static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3])));
+                if (i + 3 < text.size() && Text::hexDigitValue(text[i + 2]) >= 0 &&
+                    Text::hexDigitValue(text[i + 3]) >= 0) {
+                    plain.push_back(static_cast<char>(Text::hexDigitValue(text[i + 2]) * 16 +
+                                                      Text::hexDigitValue(text[i + 3])));
                     i += 2;
                     break;
                 }
@@ -71,7 +67,7 @@ std::string unescapedKdeText(std::string_view text) {
 
 // The bracketed parts of a group line ("[KDE][$i]") or after a key ("[$i]", "[de]"), each without
 // its brackets; nothing when the text is not made of them alone.
-std::optional<std::vector<std::string_view>> bracketedParts(std::string_view text) {
+std::optional<std::vector<std::string_view>> kdeBracketedParts(std::string_view text) {
     std::vector<std::string_view> parts;
     while (!text.empty()) {
         if (text.front() != '[') return std::nullopt;
@@ -83,7 +79,7 @@ std::optional<std::vector<std::string_view>> bracketedParts(std::string_view tex
     return parts;
 }
 
-bool isFlags(std::string_view part) {
+bool isKdeFlags(std::string_view part) {
     return !part.empty() && part.front() == '$';
 }
 
@@ -93,11 +89,11 @@ enum class KdeGroup { other, kde, general };
 // and leaves the group as it was; a line KConfig cannot read leaves none of ours open, so that no
 // entry after it is taken for one of them.
 KdeGroup groupOpened(std::string_view line, KdeGroup current) {
-    const auto parts = bracketedParts(line);
+    const auto parts = kdeBracketedParts(line);
     if (!parts) return KdeGroup::other;
     std::vector<std::string_view> names;
     for (std::string_view part : *parts)
-        if (!isFlags(part)) names.push_back(part);
+        if (!isKdeFlags(part)) names.push_back(part);
     if (names.empty()) return parts->empty() ? KdeGroup::other : current;
     if (names.size() != 1) return KdeGroup::other;
     const std::string name = unescapedKdeText(names.front());
@@ -120,13 +116,13 @@ std::optional<KdeEntry> entryOn(std::string_view line) {
     if (equals == std::string_view::npos) return std::nullopt;
     const std::string_view key = trimmedKdeText(line.substr(0, equals));
     const auto bracket = key.find('[');
-    const auto parts = bracketedParts(
+    const auto parts = kdeBracketedParts(
         bracket == std::string_view::npos ? std::string_view{} : trimmedKdeText(key.substr(bracket)));
     if (!parts) return std::nullopt;
     KdeEntry entry{unescapedKdeText(trimmedKdeText(key.substr(0, bracket))),
                    unescapedKdeText(trimmedKdeText(line.substr(equals + 1)))};
     for (std::string_view part : *parts) {
-        if (!isFlags(part)) return std::nullopt;
+        if (!isKdeFlags(part)) return std::nullopt;
         entry.deleted = entry.deleted || part.find('d') != std::string_view::npos;
     }
     return entry;

@@ -6,7 +6,9 @@
 
 #include <QDBusVariant>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "support/CapturedSystemLog.h"
 #include "support/ChildProcess.h"
