@@ -18,16 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const std::string kRhythm = "Tavryn, your rhythm";
+const QString kKdeSessionPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const std::string kKdeRhythmWindow = "Tavryn, your rhythm";
 
 // Plasma's settings portal as 6.3 has it: it answers KDE's animation speed as it was when asked,
 // and tells of no change to it.
-const char* const kPortalAtSpeed =
+const char* const kKdePortalAtSpeed =
     R"({"settings": [["org.kde.kdeglobals.KDE", "AnimationDurationFactor", "d", 1.0]]})";
 
 // KDE's way of writing its settings: the whole file beside the old one, renamed over it.
-void writeAsKConfig(const fs::path& file, const std::string& text) {
+void writeKdeGlobalsAsKConfig(const fs::path& file, const std::string& text) {
     const fs::path beside = file.parent_path() / "kdeglobals.XyZ123";
     test::writeFile(beside, text);
     fs::rename(beside, file);
@@ -38,13 +38,13 @@ void writeAsKConfig(const fs::path& file, const std::string& text) {
 class RhythmWindowOnKde {
 public:
     explicit RhythmWindowOnKde(const std::optional<std::string>& kdeglobals)
-        : desktop_({1024, 800, 0, std::nullopt}), portal_(session_, "settings_portal", kPortalAtSpeed) {
+        : desktop_({1024, 800, 0, std::nullopt}), portal_(session_, "settings_portal", kKdePortalAtSpeed) {
         EXPECT_EQ(desktop_.problem(), "");
         EXPECT_EQ(a11y_.problem(), "");
-        EXPECT_TRUE(bus_.waitForName(kPortal));
+        EXPECT_TRUE(bus_.waitForName(kKdeSessionPortal));
         EXPECT_TRUE(home_.keepAPromise());
         file_ = fs::path(home_.environment().at("XDG_CONFIG_HOME")) / "kdeglobals";
-        if (kdeglobals) writeAsKConfig(file_, *kdeglobals);
+        if (kdeglobals) writeKdeGlobalsAsKConfig(file_, *kdeglobals);
         env_ = desktop_.childEnvironment();
         env_["DBUS_SESSION_BUS_ADDRESS"] = session_.address();
         env_["DBUS_SYSTEM_BUS_ADDRESS"] = session_.address();
@@ -61,7 +61,8 @@ public:
     std::optional<std::string> stoneWords() {
         const auto tree = test::readAccessibleTree(app_->pid(), env_);
         if (!tree) return std::nullopt;
-        const auto* window = tree->find([](const auto& n) { return n.role == "frame" && n.name == kRhythm; });
+        const auto* window =
+            tree->find([](const auto& n) { return n.role == "frame" && n.name == kKdeRhythmWindow; });
         if (window == nullptr) return std::nullopt;
         const auto* stone = window->find(
             [](const auto& n) { return n.role == "image" && n.name.rfind("The stone, ", 0) == 0; });
@@ -88,7 +89,7 @@ private:
     std::optional<test::ChildProcess> app_;
 };
 
-bool breathes(const std::string& stoneWords) {
+bool kdeStoneBreathes(const std::string& stoneWords) {
     return stoneWords.find("breathing") != std::string::npos;
 }
 
@@ -99,7 +100,7 @@ TEST(DesktopAppearanceOnKde, AnOpenWindowsStoneStopsBreathingWhenKdesAnimationsA
     RhythmWindowOnKde copy("[KDE]\nAnimationDurationFactor=1\n");
     const auto before = copy.stoneWordsOnceShown();
     ASSERT_TRUE(before) << "the rhythm window never showed to the reader";
-    ASSERT_TRUE(breathes(*before)) << *before << ": a stone that never breathes shows nothing here";
+    ASSERT_TRUE(kdeStoneBreathes(*before)) << *before << ": a stone that never breathes shows nothing here";
     const struct {
         const char* name;
         const char* kdeglobals;
@@ -110,12 +111,12 @@ TEST(DesktopAppearanceOnKde, AnOpenWindowsStoneStopsBreathingWhenKdesAnimationsA
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
-        writeAsKConfig(copy.kdeglobals(), c.kdeglobals);
+        writeKdeGlobalsAsKConfig(copy.kdeglobals(), c.kdeglobals);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         std::optional<std::string> words;
         // Only a reading that found no tree is tried again: what it finds is the state two seconds on.
         ASSERT_TRUE(test::waitUntil([&] { return (words = copy.stoneWords()).has_value(); }));
-        EXPECT_EQ(breathes(*words), c.breathing) << *words;
+        EXPECT_EQ(kdeStoneBreathes(*words), c.breathing) << *words;
     }
 }
 
@@ -125,11 +126,11 @@ TEST(DesktopAppearanceOnKde, AStartWithKdesAnimationsOffHoldsTheStoneStill) {
     RhythmWindowOnKde copy("[KDE]\nAnimationDurationFactor=0\n");
     const auto shown = copy.stoneWordsOnceShown();
     ASSERT_TRUE(shown) << "the rhythm window never showed to the reader";
-    EXPECT_FALSE(breathes(*shown)) << *shown;
+    EXPECT_FALSE(kdeStoneBreathes(*shown)) << *shown;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto later = copy.stoneWordsOnceShown();
     ASSERT_TRUE(later);
-    EXPECT_FALSE(breathes(*later)) << *later;
+    EXPECT_FALSE(kdeStoneBreathes(*later)) << *later;
 }
 
 }  // namespace
