@@ -49,7 +49,7 @@ LinuxDesktop::LinuxDesktop(Environment environment)
       sessionEvents_(makeSessionEvents()),
       audio_(makeAudioDevices()),
       power_(makePowerSources()),
-      appearance_(makeDesktopAppearance()),
+      appearance_(makeDesktopAppearance(environment_)),
       xResources_(makeXResources()),
       notifications_(makeDesktopNotifications()),
       statusItem_(makeStatusItem()),

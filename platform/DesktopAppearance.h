@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/Subscription.h"
 
@@ -27,6 +29,11 @@ public:
 // The freedesktop settings portal on the session bus (GNOME's enable-animations,
 // text-scaling-factor and high-contrast, KDE's AnimationDurationFactor and general font,
 // org.freedesktop.appearance reduced-motion, color-scheme and contrast), asked without blocking.
-std::unique_ptr<DesktopAppearance> makeDesktopAppearance();
+// In a KDE session (XDG_CURRENT_DESKTOP in `environment` names KDE) KDE's two settings come from
+// its own kdeglobals where that is read, followed as KDE rewrites it: Plasma's portal does not tell
+// of every change to them. Elsewhere the file is not read: another desktop's portal, and the
+// person's wishes there, are that desktop's, whatever a KDE once used left in the home.
+std::unique_ptr<DesktopAppearance> makeDesktopAppearance(
+    const std::map<std::string, std::string>& environment);
 
 }  // namespace quillfen

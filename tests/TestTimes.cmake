@@ -14,7 +14,7 @@ string(CONCAT compositorTests "^(GnomeShellApplicationActivations[.](Until|TheEx
 # several times slower: the longest took 45 seconds there, and 63 in the sanitizer build, whose
 # programs start slower still.
 string(CONCAT programTests "^(Install[.]|ClaudeFaceInstaller[.]|Journals[.]|LaunchAgent[.]|HostileHome[.]|"
-    "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|Windows/ScreenReaderDesktop[.]|"
+    "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|DesktopAppearanceOnKde[.]|Windows/ScreenReaderDesktop[.]|"
     "Screens/WindowChromeOnAScreen[.])")
 foreach(test IN LISTS quillfen_platform_tests_TESTS quillfen_app_tests_TESTS quillfen_desktop_tests_TESTS)
     if(test MATCHES "${compositorTests}")

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+#include "Config/KdeGlobals.h"
 #include "Support/SystemLog.h"
+#include "platform/linux/KdeGlobalsWatch.h"
 
 namespace quillfen {
 
@@ -75,8 +77,12 @@ std::optional<double> numberIn(const QVariant& value) {
 }
 
 std::optional<bool> instantAnimations(const QVariant& value) {
-    const std::optional<double> factor = numberIn(value);
-    if (!factor || *factor < 0) return std::nullopt;
+    std::optional<double> factor;
+    if (value.metaType() == QMetaType::fromType<QString>())
+        factor = KdeGlobals::factorFrom(value.toString().toStdString());
+    else if (const std::optional<double> number = numberIn(value); number && *number >= 0)
+        factor = number;
+    if (!factor) return std::nullopt;
     return *factor == 0;
 }
 
@@ -87,17 +93,16 @@ std::optional<double> gnomeTextScale(const QVariant& value) {
     return factor;
 }
 
-// KDE's font is a font's description as Qt writes it ("Noto Sans,10,-1,5,..."): its second field
-// is the size in points, against Plasma's default of 10.
+// KDE's font is a font's description as Qt writes it ("Noto Sans,10,-1,5,..."), judged as the
+// file's own is.
 std::optional<double> kdeTextScale(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<QString>()) return std::nullopt;
-    const QStringList fields = value.toString().split(QLatin1Char(','));
-    if (fields.size() < 2) return std::nullopt;
-    bool read = false;
-    const double points = fields[1].trimmed().toDouble(&read);
-    if (!read || !std::isfinite(points) || points < 5 || points > 30) return std::nullopt;
-    return points / 10;
+    return KdeGlobals::fontTextScale(value.toString().toStdString());
 }
+
+// Where KDE's own setting stands in each table: kdeglobals, where it is read, answers in its place.
+constexpr std::size_t kKdeMotionSetting = 1;
+constexpr std::size_t kKdeTextSetting = 1;
 
 const std::array<Setting<bool>, 3>& motionSettings() {
     static const std::array<Setting<bool>, 3> settings{{
@@ -162,7 +167,11 @@ void readEach(const std::array<Setting<Answer>, N>& settings,
 class PortalAppearance final : public QObject, public DesktopAppearance {
     Q_OBJECT
 public:
-    explicit PortalAppearance(const QDBusConnection& bus) : bus_(bus) {
+    PortalAppearance(const QDBusConnection& bus, const std::optional<std::filesystem::path>& kdeGlobals)
+        : bus_(bus) {
+        if (kdeGlobals)
+            kdeGlobals_ = std::make_unique<KdeGlobalsWatch>(*kdeGlobals, [this] { tellIfChanged(); });
+        told_ = seen();
         if (!bus_.isConnected()) {
             SystemLog::info("appearance", "no session bus: animations on, light appearance");
             return;
@@ -181,9 +190,17 @@ public:
         read(kAppearanceNamespace, kSchemeKey);
     }
 
-    bool reduceMotion() const override { return motion_.anyAsks(); }
+    bool reduceMotion() const override {
+        Answers<bool, 3> motion = motion_;
+        if (const KdeGlobals* file = kdeFile()) motion.last[kKdeMotionSetting] = file->reduceMotion();
+        return motion.anyAsks();
+    }
     bool prefersDark() const override { return prefersDark_; }
-    std::optional<double> textScale() const override { return text_.first(); }
+    std::optional<double> textScale() const override {
+        Answers<double, 2> text = text_;
+        if (const KdeGlobals* file = kdeFile()) text.last[kKdeTextSetting] = file->textScale();
+        return text.first();
+    }
     bool highContrast() const override { return contrast_.anyAsks(); }
     Subscription subscribe(std::function<void()> onChange) override {
         return listeners_.add(std::move(onChange));
@@ -218,19 +235,36 @@ private:
         });
     }
 
+    // What the application sees of all the answers, to tell it only of a change it would see.
+    struct Seen {
+        bool reduceMotion = false;
+        bool prefersDark = false;
+        std::optional<double> textScale;
+        bool highContrast = false;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen seen() const { return {reduceMotion(), prefersDark(), textScale(), highContrast()}; }
+    void tellIfChanged() {
+        const Seen now = seen();
+        if (now == told_) return;
+        told_ = now;
+        listeners_.notify();
+    }
+
+    // What kdeglobals says, where it is read and answers; KDE's own two settings then come from it
+    // rather than from the portal, whose answers Plasma's does not keep up to date.
+    const KdeGlobals* kdeFile() const {
+        if (!kdeGlobals_ || !kdeGlobals_->current()) return nullptr;
+        return &*kdeGlobals_->current();
+    }
+
     void apply(const QString& ns, const QString& key, const QVariant& value) {
-        const bool reducedBefore = reduceMotion();
-        const bool darkBefore = prefersDark_;
-        const std::optional<double> textBefore = textScale();
-        const bool contrastBefore = highContrast();
         motion_.take(motionSettings(), ns, key, value);
         text_.take(textSettings(), ns, key, value);
         contrast_.take(contrastSettings(), ns, key, value);
         if (ns == kAppearanceNamespace && key == kSchemeKey && value.canConvert<uint>())
             prefersDark_ = value.toUInt() == 1;
-        if (reduceMotion() != reducedBefore || prefersDark_ != darkBefore || textScale() != textBefore ||
-            highContrast() != contrastBefore)
-            listeners_.notify();
+        tellIfChanged();
     }
 
     QDBusConnection bus_;
@@ -240,16 +274,23 @@ private:
     bool prefersDark_ = false;
     bool loggedMissing_ = false;
     ListenerList<> listeners_;
+    std::unique_ptr<KdeGlobalsWatch> kdeGlobals_;
+    Seen told_;
 };
 
 }  // namespace
 
-std::unique_ptr<DesktopAppearance> makePortalAppearance(const QDBusConnection& sessionBus) {
-    return std::make_unique<PortalAppearance>(sessionBus);
+std::unique_ptr<DesktopAppearance> makePortalAppearance(
+    const QDBusConnection& sessionBus, const std::optional<std::filesystem::path>& kdeGlobals) {
+    return std::make_unique<PortalAppearance>(sessionBus, kdeGlobals);
 }
 
-std::unique_ptr<DesktopAppearance> makeDesktopAppearance() {
-    return makePortalAppearance(QDBusConnection::sessionBus());
+std::unique_ptr<DesktopAppearance> makeDesktopAppearance(
+    const std::map<std::string, std::string>& environment) {
+    const auto desktop = environment.find("XDG_CURRENT_DESKTOP");
+    const bool kde = desktop != environment.end() && isKdeSession(desktop->second);
+    return makePortalAppearance(QDBusConnection::sessionBus(),
+                                kde ? std::optional(kdeGlobalsFile()) : std::nullopt);
 }
 
 }  // namespace quillfen

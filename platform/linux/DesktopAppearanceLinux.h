@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/DesktopAppearance.h"
 
@@ -16,6 +18,13 @@ namespace quillfen {
 // contrast two ways: GNOME's org.gnome.desktop.a11y.interface high-contrast and the portal's
 // org.freedesktop.appearance contrast. Each keeps its last answer, and a wish holds while any of
 // its settings states it; a key the portal does not know is no answer.
-std::unique_ptr<DesktopAppearance> makePortalAppearance(const QDBusConnection& sessionBus);
+//
+// Given `kdeGlobals`, KDE's own file is read too and followed as it changes (KdeGlobalsWatch):
+// while it is there and read, its animation factor (missing: KDE's default, motion on) and its
+// general font answer for KDE's two settings in the portal's place, whatever the portal last said
+// of them; missing or refused, the portal's answers count again. GNOME's and the portal's own
+// settings are taken as before.
+std::unique_ptr<DesktopAppearance> makePortalAppearance(
+    const QDBusConnection& sessionBus, const std::optional<std::filesystem::path>& kdeGlobals = std::nullopt);
 
 }  // namespace quillfen

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDBusVariant>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "support/CapturedSystemLog.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
+#include "support/TestEnvironment.h"
 
 namespace quillfen {
 namespace {
@@ -32,11 +38,13 @@ struct PortalScene {
 
     // The portal holds `parameters` (as its template takes them), and a fresh appearance has
     // had every answer it asked for.
-    void readAfresh(const char* parameters) {
+    void readAfresh(const char* parameters,
+                    const std::optional<std::filesystem::path>& kdeGlobals = std::nullopt) {
         connection.call(kPortalName, kPortalPath, kMockInterface, QStringLiteral("Reset"),
                         {QString::fromUtf8(parameters)});
         log.lines.clear();
-        appearance = makePortalAppearance(*connection);
+        appearance.reset();
+        appearance = makePortalAppearance(*connection, kdeGlobals);
         settle();
     }
     // The portal answers in order: once it has answered this, it has answered everything asked
@@ -213,6 +221,116 @@ TEST(DesktopAppearanceLinux, FollowsTheTextSizeAndContrastAsThePortalSaysTheyCha
         scene.change(c.ns, c.key, c.value);
         EXPECT_EQ(scene.appearance->textScale(), c.text);
         EXPECT_EQ(scene.appearance->highContrast(), c.contrast);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+// What KDE writes: a new file beside kdeglobals, renamed over it.
+void writeAsKConfig(const std::filesystem::path& file, const std::string& text) {
+    const auto beside = file.parent_path() / "kdeglobals.kBQxzT";
+    test::writeFile(beside, text);
+    std::filesystem::rename(beside, file);
+}
+
+const char* const kPortalKdeInstant =
+    R"({"settings": [["org.kde.kdeglobals.KDE", "AnimationDurationFactor", "d", 0.0]]})";
+const char* const kPortalKdeAtSpeed =
+    R"({"settings": [["org.kde.kdeglobals.KDE", "AnimationDurationFactor", "d", 1.0]]})";
+
+// The file answers for KDE's own two settings wherever it is read; the portal's answers for them
+// count only where it is not, and GNOME's and the portal's own settings are as they were.
+TEST(DesktopAppearanceLinux, KdeGlobalsAnswersForKdesSettingsInThePortalsPlace) {
+    const struct {
+        const char* name;
+        const char* portal;
+        std::optional<const char*> file;  // nothing: no file
+        bool reduce;
+        std::optional<double> text;
+    } cases[] = {
+        {"the portal's stale instant, the file at speed", kPortalKdeInstant,
+         "[KDE]\nAnimationDurationFactor=1\n", false, std::nullopt},
+        {"the portal's stale instant, the file back at KDE's default", kPortalKdeInstant,
+         "[KDE]\nSingleClick=true\n", false, std::nullopt},
+        {"the portal at speed, the file instant", kPortalKdeAtSpeed, "[KDE]\nAnimationDurationFactor=0\n",
+         true, std::nullopt},
+        {"a portal that knows nothing, the file instant", "{}", "[KDE]\nAnimationDurationFactor=0\n", true,
+         std::nullopt},
+        {"the portal instant, no file", kPortalKdeInstant, std::nullopt, true, std::nullopt},
+        {"the portal instant, a pipe for the file", kPortalKdeInstant, "", true, std::nullopt},
+        {"GNOME's animations off, the file at speed",
+         R"({"settings": [["org.gnome.desktop.interface", "enable-animations", "b", false]]})",
+         "[KDE]\nAnimationDurationFactor=1\n", true, std::nullopt},
+        {"the portal's own reduced motion, the file at speed",
+         R"({"settings": [["org.freedesktop.appearance", "reduced-motion", "u", 1]]})",
+         "[KDE]\nAnimationDurationFactor=1\n", true, std::nullopt},
+        {"the portal's font at 15 points, the file's at 10",
+         R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans,15,-1,5,50,0,0,0,0,0"]]})",
+         "[General]\nfont=Noto Sans,10,-1,5,50,0,0,0,0,0\n", false, 1.0},
+        {"the portal's font at 15 points, the file without one",
+         R"({"settings": [["org.kde.kdeglobals.General", "font", "s", "Noto Sans,15,-1,5,50,0,0,0,0,0"]]})",
+         "[KDE]\nAnimationDurationFactor=1\n", false, std::nullopt},
+        {"GNOME's text size before the file's font",
+         R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.25]]})",
+         "[General]\nfont=Noto Sans,15\n", false, 1.25},
+    };
+    PortalScene scene;
+    test::TempDir home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = home.path() / c.name / "kdeglobals";
+        std::filesystem::create_directories(file.parent_path());
+        if (c.file && std::string(*c.file).empty())
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else if (c.file)
+            test::writeFile(file, *c.file);
+        scene.readAfresh(c.portal, file);
+        EXPECT_EQ(scene.appearance->reduceMotion(), c.reduce);
+        EXPECT_EQ(scene.appearance->textScale(), c.text);
+    }
+}
+
+// KDE rewrites the file while the application runs, and the portal says nothing of it: the
+// application hears of each change that it would see, and only of those, at once.
+TEST(DesktopAppearanceLinux, FollowsKdeGlobalsAsKdeRewritesItWhileThePortalSaysNothing) {
+    PortalScene scene;
+    test::TempDir home;
+    const std::filesystem::path file = home.path() / ".config" / "kdeglobals";
+    std::filesystem::create_directories(file.parent_path());
+    scene.readAfresh(kPortalKdeAtSpeed, file);
+    ASSERT_FALSE(scene.appearance->reduceMotion());
+    int heard = 0;
+    Subscription listening = scene.appearance->subscribe([&] { ++heard; });
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool reduce;
+        std::optional<double> text;
+        int heard;
+    } changes[] = {
+        {"made instant", [&] { writeAsKConfig(file, "[KDE]\nAnimationDurationFactor=0\n"); }, true,
+         std::nullopt, 1},
+        {"another entry changed",
+         [&] { writeAsKConfig(file, "[KDE]\nAnimationDurationFactor=0\nSingleClick=true\n"); }, true,
+         std::nullopt, 1},
+        {"a larger font",
+         [&] { writeAsKConfig(file, "[KDE]\nAnimationDurationFactor=0\n[General]\nfont=Noto Sans,15\n"); },
+         true, 1.5, 2},
+        {"back at KDE's default speed", [&] { writeAsKConfig(file, "[General]\nfont=Noto Sans,15\n"); },
+         false, 1.5, 3},
+        {"written in place", [&] { test::writeFile(file, "[KDE]\nAnimationDurationFactor=0\n"); }, true,
+         std::nullopt, 4},
+        {"removed: the portal's answer again", [&] { std::filesystem::remove(file); }, false, std::nullopt,
+         5},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_TRUE(
+            test::spinUntil([&] { return heard >= c.heard && scene.appearance->reduceMotion() == c.reduce; },
+                            std::chrono::seconds(5)));
+        test::spinFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(scene.appearance->reduceMotion(), c.reduce);
+        EXPECT_EQ(scene.appearance->textScale(), c.text);
         EXPECT_EQ(heard, c.heard);
     }
 }
