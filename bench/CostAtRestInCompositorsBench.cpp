@@ -32,14 +32,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
 #include <QDBusConnection>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +148,8 @@ public:
         if (auto failure = compositor_.start()) return failure;
         if (auto failure = startBus()) return failure;
         tray_.emplace(busAddress_, "status_notifier_watcher");
+        if (desktop_.kind == Kind::gnomeShell && !leaveTheOverview())
+            return "GNOME Shell kept its overview open, where every window and workspace is drawn";
 
         if (scene_ == Scene::nothingOfOurs) {
             // Xwayland comes up at the first X client on KWin and sway, and stays.
@@ -155,6 +162,8 @@ public:
             auto environment = applicationEnvironment();
             for (const auto& [name, value] : test::machineSettings())
                 environment[name] = value;
+            // It takes GTK's display for an X11 one and ends on GTK's Wayland backend.
+            environment["GDK_BACKEND"] = "x11";
             program_ = compositor_.run({*workrave}, environment);
             return std::nullopt;
         }
@@ -197,6 +206,12 @@ public:
     }
 
     pid_t compositorProcess() const { return compositor_.pid(); }
+    // Its X display, as it names it to what runs beside it.
+    std::string xDisplay() const {
+        for (const auto& word : compositor_.asItsUser({}))
+            if (word.rfind("DISPLAY=", 0) == 0) return word.substr(8);
+        return {};
+    }
     std::optional<pid_t> measuredProcess() const {
         return program_ ? std::optional(program_->pid()) : std::nullopt;
     }
@@ -233,6 +248,50 @@ private:
         connection_.emplace(QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_));
         if (!connection_->isConnected()) return "the compositor's bus does not answer";
         return std::nullopt;
+    }
+
+    // GNOME Shell opens on its overview, as at a login, and draws there what every window and
+    // workspace shows. It is left as a person leaves it, with Escape, typed through a remote
+    // desktop session of Mutter's.
+    bool leaveTheOverview() {
+        const QString shell = QStringLiteral("org.gnome.Shell");
+        const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+        const auto overviewActive = [&] {
+            auto get = QDBusMessage::createMethodCall(shell, QStringLiteral("/org/gnome/Shell"), properties,
+                                                      QStringLiteral("Get"));
+            get.setArguments({shell, QStringLiteral("OverviewActive")});
+            const auto reply = connection_->call(get);
+            return reply.type() != QDBusMessage::ReplyMessage ||
+                   reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+        };
+        if (!test::spinUntil([&] { return connection_->interface()->isServiceRegistered(shell).value(); }))
+            return false;
+        const QString mutter = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+        const auto call = [&](const QString& path, const QString& interface, const QString& method,
+                              const QVariantList& arguments = {}) {
+            auto message = QDBusMessage::createMethodCall(mutter, path, interface, method);
+            message.setArguments(arguments);
+            return connection_->call(message);
+        };
+        return test::spinUntil(
+            [&] {
+                if (!overviewActive()) return true;
+                const QString session = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), mutter,
+                                             QStringLiteral("CreateSession"))
+                                            .arguments()
+                                            .value(0)
+                                            .value<QDBusObjectPath>()
+                                            .path();
+                if (session.isEmpty()) return false;
+                const QString interface = mutter + QStringLiteral(".Session");
+                constexpr uint kEscape = 0xff1b;
+                call(session, interface, QStringLiteral("Start"));
+                for (const bool pressed : {true, false})
+                    call(session, interface, QStringLiteral("NotifyKeyboardKeysym"), {kEscape, pressed});
+                call(session, interface, QStringLiteral("Stop"));
+                return test::spinUntil([&] { return !overviewActive(); }, std::chrono::seconds(2));
+            },
+            std::chrono::seconds(60));
     }
 
     // As a session's menu starts it: the session's kind and desktop, its bus, and none of the
@@ -303,11 +362,21 @@ public:
         if (program_) program_->look(processes, bench::threadSwitches);
         if (xwayland_) xwayland_->look(processes, bench::threadSwitches);
     }
-    // Finds the compositor's Xwayland among its tree as the last look saw it.
-    void findXwayland() {
-        for (const pid_t member : compositor_.members()) {
-            auto name = test::readFile(fs::path("/proc") / std::to_string(member) / "comm");
-            if (name.rfind("Xwayland", 0) == 0) xwayland_.emplace(member);
+    // Finds the compositor's Xwayland by the display it serves: sway's is not of its tree (wlroots
+    // starts it through a process that ends at once).
+    void findXwayland(const std::vector<bench::ProcessLook>& processes) {
+        const std::string display = seat_.xDisplay();
+        for (const auto& process : processes) {
+            const auto folder = fs::path("/proc") / std::to_string(process.pid);
+            if (test::readFile(folder / "comm").rfind("Xwayland", 0) != 0) continue;
+            std::istringstream line(test::readFile(folder / "cmdline"));
+            std::string program, first;
+            std::getline(line, program, '\0');
+            std::getline(line, first, '\0');
+            if (first != display) continue;
+            xwayland_.emplace(process.pid);
+            const auto members = compositor_.members();
+            xwaylandInTree_ = std::find(members.begin(), members.end(), process.pid) != members.end();
         }
     }
     bool xwaylandFound() const { return xwayland_.has_value(); }
@@ -316,8 +385,11 @@ public:
         SceneFigures figures;
         if (program_) figures.program = {program_->cpuTicks(), program_->switches()};
         if (xwayland_) figures.xwayland = {xwayland_->cpuTicks(), xwayland_->switches()};
-        figures.compositor = {compositor_.cpuTicks() - figures.xwayland.cpuTicks,
-                              compositor_.switches() - figures.xwayland.switches};
+        figures.compositor = {compositor_.cpuTicks(), compositor_.switches()};
+        if (xwaylandInTree_) {
+            figures.compositor.cpuTicks -= figures.xwayland.cpuTicks;
+            figures.compositor.switches -= figures.xwayland.switches;
+        }
         figures.ended = seat_.programEnded();
         return figures;
     }
@@ -326,6 +398,7 @@ private:
     const ComposedSeat& seat_;
     bench::TreeCost compositor_;
     std::optional<bench::TreeCost> program_, xwayland_;
+    bool xwaylandInTree_ = false;
 };
 
 class CompositorTable {
@@ -392,8 +465,9 @@ void measureOn(const Desktop& desktop, std::chrono::seconds rest, const std::opt
     };
     std::this_thread::sleep_for(kSeatSettle);
     lookAtAll();
+    const auto processes = bench::lookAtProcesses();
     for (auto& cost : costs)
-        cost.findXwayland();
+        cost.findXwayland(processes);
     lookAtAll();
     const auto began = std::chrono::steady_clock::now();
     for (auto next = began + kSeatLookEvery; next < began + rest; next += kSeatLookEvery) {
