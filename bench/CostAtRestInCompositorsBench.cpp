@@ -152,8 +152,9 @@ public:
             return "GNOME Shell kept its overview open, where every window and workspace is drawn";
 
         if (scene_ == Scene::nothingOfOurs) {
-            // Xwayland comes up at the first X client on KWin and sway, and stays.
-            if (!compositor_.run({"/usr/bin/xdotool", "getdisplaygeometry"})->endsWell())
+            // sway brings Xwayland up at its first X client, and keeps it; KWin and GNOME Shell at
+            // their start.
+            if (desktop_.kind == Kind::sway && !compositor_.run({"/usr/bin/xdotool", "getdisplaygeometry"})->endsWell())
                 return "Xwayland never answered";
             return std::nullopt;
         }
