@@ -94,13 +94,20 @@ enum class Scene { nothingOfOurs, trayOnly, inFront, covered, otherDesktop, mini
 
 const char* sceneLabel(Scene scene) {
     switch (scene) {
-        case Scene::nothingOfOurs: return "nothing of ours (baseline)";
-        case Scene::trayOnly: return "application, tray only";
-        case Scene::inFront: return "rhythm window open, in front";
-        case Scene::covered: return "rhythm window covered, full screen";
-        case Scene::otherDesktop: return "rhythm window on another desktop";
-        case Scene::minimised: return "rhythm window minimised";
-        case Scene::workrave: return "Workrave, its window open";
+        case Scene::nothingOfOurs:
+            return "nothing of ours (baseline)";
+        case Scene::trayOnly:
+            return "application, tray only";
+        case Scene::inFront:
+            return "rhythm window open, in front";
+        case Scene::covered:
+            return "rhythm window covered, full screen";
+        case Scene::otherDesktop:
+            return "rhythm window on another desktop";
+        case Scene::minimised:
+            return "rhythm window minimised";
+        case Scene::workrave:
+            return "Workrave, its window open";
     }
     return "";
 }
@@ -119,7 +126,8 @@ fs::path dataFolder(const fs::path& home) {
 // One compositor with Xwayland, its bus with a tray on it, and one scene set in it.
 class ComposedSeat {
 public:
-    ComposedSeat(const Desktop& desktop, Scene scene) : desktop_(desktop), scene_(scene), compositor_(desktop.kind) {}
+    ComposedSeat(const Desktop& desktop, Scene scene)
+        : desktop_(desktop), scene_(scene), compositor_(desktop.kind) {}
     ~ComposedSeat() {
         // What runs beside the compositor ends before it does.
         cover_.reset();
@@ -143,7 +151,8 @@ public:
         if (!PromiseStore(std::make_shared<FileLogStore>(dataFolder(home) / "promise.json")).save(promise))
             return "a promise could not be written";
         // A second virtual desktop, as a Plasma session has by default.
-        if (desktop_.kind == Kind::kwin) test::writeFile(home / ".config/kwinrc", "[Desktops]\nNumber=2\nRows=1\n");
+        if (desktop_.kind == Kind::kwin)
+            test::writeFile(home / ".config/kwinrc", "[Desktops]\nNumber=2\nRows=1\n");
         compositor_.withXwayland();
         if (auto failure = compositor_.start()) return failure;
         if (auto failure = startBus()) return failure;
@@ -154,7 +163,8 @@ public:
         if (scene_ == Scene::nothingOfOurs) {
             // sway brings Xwayland up at its first X client, and keeps it; KWin and GNOME Shell at
             // their start.
-            if (desktop_.kind == Kind::sway && !compositor_.run({"/usr/bin/xdotool", "getdisplaygeometry"})->endsWell())
+            if (desktop_.kind == Kind::sway &&
+                !compositor_.run({"/usr/bin/xdotool", "getdisplaygeometry"})->endsWell())
                 return "Xwayland never answered";
             return std::nullopt;
         }
@@ -168,7 +178,8 @@ public:
             program_ = compositor_.run({*workrave}, environment);
             return std::nullopt;
         }
-        program_ = compositor_.run({QUILLFEN_BINARY, std::string(StartRequest::kUnattended)}, applicationEnvironment());
+        program_ = compositor_.run({QUILLFEN_BINARY, std::string(StartRequest::kUnattended)},
+                                   applicationEnvironment());
         if (!test::waitUntil([&] { return test::applicationAnswers(*connection_) || !program_->running(); },
                              std::chrono::seconds(60)) ||
             !program_->running())
@@ -191,13 +202,15 @@ public:
                     return "sway would not show the cover full screen";
                 break;
             case Scene::otherDesktop:
-                if (desktop_.kind == Kind::sway ? !compositor_.swayCommand("[id=" + window + "] move to workspace 2")
-                                                : !xdotool({"set_desktop_for_window", window, "1"}))
+                if (desktop_.kind == Kind::sway
+                        ? !compositor_.swayCommand("[id=" + window + "] move to workspace 2")
+                        : !xdotool({"set_desktop_for_window", window, "1"}))
                     return "the rhythm window would not move to another desktop";
                 break;
             case Scene::minimised:
-                if (desktop_.kind == Kind::sway ? !compositor_.swayCommand("[id=" + window + "] move scratchpad")
-                                                : !xdotool({"windowminimize", window}))
+                if (desktop_.kind == Kind::sway
+                        ? !compositor_.swayCommand("[id=" + window + "] move scratchpad")
+                        : !xdotool({"windowminimize", window}))
                     return "the rhythm window would not be minimised";
                 break;
             default:
@@ -228,16 +241,18 @@ private:
             const auto socket = home / "bus";
             // Whoever may reach the socket may talk on it: this run too, where sway's user is
             // another.
-            test::writeFile(home / "bus.conf",
-                            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                            "<busconfig>\n  <type>session</type>\n  <listen>unix:path=" +
-                                socket.string() +
-                                "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
-                                "    <allow user=\"*\"/>\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
-            ownBus_ = compositor_.run({"/usr/bin/dbus-daemon", "--config-file=" + (home / "bus.conf").string(),
-                                       "--nofork", "--nopidfile"});
+            test::writeFile(
+                home / "bus.conf",
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig>\n  <type>session</type>\n  <listen>unix:path=" +
+                    socket.string() +
+                    "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+                    "    <allow user=\"*\"/>\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                    "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+            ownBus_ =
+                compositor_.run({"/usr/bin/dbus-daemon", "--config-file=" + (home / "bus.conf").string(),
+                                 "--nofork", "--nopidfile"});
             if (!test::waitUntil([&] { return test::listensAt(socket) || !ownBus_->running(); }) ||
                 !ownBus_->running())
                 return "sway's session bus never came up";
@@ -246,7 +261,8 @@ private:
         bench::ensureApplication();
         static int made = 0;
         connectionName_ = QStringLiteral("quillfen-bench-compositor-%1").arg(made++);
-        connection_.emplace(QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_));
+        connection_.emplace(
+            QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_));
         if (!connection_->isConnected()) return "the compositor's bus does not answer";
         return std::nullopt;
     }
@@ -312,9 +328,9 @@ private:
     // The rhythm window as it is on screen, as xdotool finds it on Xwayland; 0 when none is shown.
     unsigned long rhythmWindow() const {
         const auto title = WindowChrome::rhythm(false).title.toStdString();
-        test::ChildProcess search(
-            compositor_.asItsUser({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}),
-            {}, STDOUT_FILENO);
+        test::ChildProcess search(compositor_.asItsUser({"/usr/bin/xdotool", "search", "--onlyvisible",
+                                                         "--name", "^" + title + "$"}),
+                                  {}, STDOUT_FILENO);
         return std::strtoul(search.readRest().c_str(), nullptr, 10);
     }
 
@@ -411,20 +427,22 @@ public:
     double wakeUps(long long switches) const { return static_cast<double>(switches) / seconds_; }
 
     void header(const Desktop& desktop) const {
-        std::printf("\nOn %s with Xwayland, headless, side by side over the same %.0f s, each in a compositor of "
-                    "its own (CPU s/h, wake-ups/s):\n",
-                    desktop.name, seconds_);
-        std::printf("%-36s %16s %16s %16s %16s %10s   %s\n", "", "what runs", "Xwayland", "compositor", "whole",
-                    "over base", "goal");
+        std::printf(
+            "\nOn %s with Xwayland, headless, side by side over the same %.0f s, each in a compositor of "
+            "its own (CPU s/h, wake-ups/s):\n",
+            desktop.name, seconds_);
+        std::printf("%-36s %16s %16s %16s %16s %10s   %s\n", "", "what runs", "Xwayland", "compositor",
+                    "whole", "over base", "goal");
     }
 
-    void row(const char* label, const SceneFigures& figures, const SceneFigures& baseline, const std::string& goal) {
+    void row(const char* label, const SceneFigures& figures, const SceneFigures& baseline,
+             const std::string& goal) {
         const auto pair = [&](const Share& share) {
             return rounded(cpu(share.cpuTicks)) + " " + rounded(wakeUps(share.switches));
         };
         std::printf("%-36s %16s %16s %16s %16s %10s   %s\n", label, pair(figures.program).c_str(),
-                    pair(figures.xwayland).c_str(), pair(figures.compositor).c_str(), pair(figures.whole()).c_str(),
-                    rounded(extra(figures, baseline)).c_str(), goal.c_str());
+                    pair(figures.xwayland).c_str(), pair(figures.compositor).c_str(),
+                    pair(figures.whole()).c_str(), rounded(extra(figures, baseline)).c_str(), goal.c_str());
     }
 
     double extra(const SceneFigures& figures, const SceneFigures& baseline) const {
@@ -492,21 +510,30 @@ void measureOn(const Desktop& desktop, std::chrono::seconds rest, const std::opt
         const double extra = table.extra(these, baseline);
         std::string goal;
         switch (scene) {
-            case Scene::nothingOfOurs: goal = "none: what the others are measured against"; break;
-            case Scene::trayOnly: goal = "none: what a hidden window is held to"; break;
-            case Scene::inFront:
-                goal = workrave ? "below Workrave's " + rounded(peer) + " over base" + sceneVerdict(these, extra < peer)
-                            : "below Workrave's: not judged, no Workrave";
+            case Scene::nothingOfOurs:
+                goal = "none: what the others are measured against";
                 break;
-            case Scene::workrave: goal = "none: a peer, for comparison"; break;
+            case Scene::trayOnly:
+                goal = "none: what a hidden window is held to";
+                break;
+            case Scene::inFront:
+                goal = workrave ? "below Workrave's " + rounded(peer) + " over base" +
+                                      sceneVerdict(these, extra < peer)
+                                : "below Workrave's: not judged, no Workrave";
+                break;
+            case Scene::workrave:
+                goal = "none: a peer, for comparison";
+                break;
             default:
-                goal = "about the tray's " + rounded(tray) + " over base (+" + rounded(kHiddenSlackCpuSecondsAnHour, 0) +
-                       ")" + sceneVerdict(these, extra <= tray + kHiddenSlackCpuSecondsAnHour);
+                goal = "about the tray's " + rounded(tray) + " over base (+" +
+                       rounded(kHiddenSlackCpuSecondsAnHour, 0) + ")" +
+                       sceneVerdict(these, extra <= tray + kHiddenSlackCpuSecondsAnHour);
         }
         table.row(sceneLabel(scene), these, baseline, goal);
         std::string counter = desktop.name;
         std::erase(counter, ' ');
-        state.counters[counter + "_" + std::to_string(static_cast<int>(scene)) + "_overBaseCpuSPerHour"] = extra;
+        state.counters[counter + "_" + std::to_string(static_cast<int>(scene)) + "_overBaseCpuSPerHour"] =
+            extra;
     }
     for (std::size_t i = 0; i < seats.size(); ++i) {
         if (!costs[i].xwaylandFound())
@@ -529,7 +556,8 @@ void BM_CostAtRestInCompositors(benchmark::State& state) {
                     "the cover is an X client's window asking to be full screen; sway has no minimising and "
                     "hides a window in its scratchpad instead");
         std::fflush(stdout);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     }
 }
 // One run: what is measured is the state each rests in; the time is the run's.

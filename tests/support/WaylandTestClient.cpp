@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if ((mode != "window" || argc != 3) && ((mode != "input" && mode != "pointer") || argc != 2) &&
         ((mode != "x11-window" && mode != "x11-cover") || argc != 3)) {
-        std::fprintf(stderr, "usage: %s window APP_ID | input | pointer | x11-window CLASS | x11-cover CLASS\n",
+        std::fprintf(stderr,
+                     "usage: %s window APP_ID | input | pointer | x11-window CLASS | x11-cover CLASS\n",
                      argv[0]);
         return 64;
     }
