@@ -28,14 +28,13 @@
 //   asked of the kernel, through a seccomp filter; threads are not counted. A kernel that refuses
 //   the filter leaves the columns empty and the reason is printed.
 // - X server: the CPU of the desktop's Xvfb. Xvfb has no compositor: a compositing desktop draws
-//   more for an open window.
+//   more for an open window, which CostAtRestInCompositorsBench measures.
 // A measurement, not a test: CTest never runs it.
 
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +50,7 @@
 #include "CountedProcess.h"
 #include "LaunchAgent.h"
 #include "ProcessCost.h"
+#include "RestWindow.h"
 #include "RunningCopy.h"
 #include "StartRequest.h"
 #include "Support/Executables.h"
@@ -69,15 +69,6 @@ constexpr auto kSettle = std::chrono::seconds(20);
 constexpr auto kLookEvery = std::chrono::seconds(1);
 constexpr double kTrayGoalCpuSecondsAnHour = 5;
 constexpr double kWindowGoalCpuSecondsAnHour = 12;
-
-std::chrono::seconds restWindow() {
-    const char* set = std::getenv("QUILLFEN_BENCH_REST_SECONDS");
-    const std::string_view text = set != nullptr ? set : "";
-    int seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    return std::chrono::seconds(
-        error == std::errc() && end == text.data() + text.size() && seconds > 0 ? seconds : 120);
-}
 
 // This build installed below a stage of its own. The build folder's lists of what it installed are
 // put back as they were: an uninstall run from it later reads them.
@@ -227,7 +218,7 @@ std::string verdict(const Figures& figures, bool met) {
 }
 
 void BM_CostAtRest(benchmark::State& state) {
-    const auto rest = restWindow();
+    const auto rest = bench::restWindow();
     for (auto _ : state) {
         StagedCopy copy;
         if (!copy.problem().empty()) {

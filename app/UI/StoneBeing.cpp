@@ -61,6 +61,31 @@ bool breathMovedVisibly(double scale, double paintedScale, double targetScale, q
     return widthMoved >= 1.0 || scale == targetScale;
 }
 
+std::vector<double> breathSteps(double fromScale, double toScale, const TimingCurve& curve, qreal stoneWidth,
+                                qreal devicePixelRatio) {
+    const double pixels = std::abs(toScale - fromScale) * stoneWidth * std::max<qreal>(1.0, devicePixelRatio);
+    if (!(pixels > 0)) return {1.0};
+    // Equal parts of the way, none over a pixel, and at least two, so that even a breath resumed
+    // near its end moves on its way rather than in one jump at its end.
+    const int parts = std::max(2, static_cast<int>(std::ceil(pixels - 1e-9)));
+    std::vector<double> steps;
+    // Each part's end, found on the curve (which only rises) by halving.
+    for (int part = 1; part < parts; ++part) {
+        const double fraction = static_cast<double>(part) / parts;
+        double low = 0, high = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double middle = (low + high) / 2;
+            if (curve.value(middle) < fraction)
+                low = middle;
+            else
+                high = middle;
+        }
+        steps.push_back(high);
+    }
+    steps.push_back(1.0);
+    return steps;
+}
+
 StoneBeing::StoneBeing(StoneFace face, const StoneIdentity& identity, qreal width, bool fadesWhileBreathing,
                        QWidget* parent, AnimationDriver& driver, AnyRNGBox random)
     : QWidget(parent),
@@ -68,14 +93,9 @@ StoneBeing::StoneBeing(StoneFace face, const StoneIdentity& identity, qreal widt
       opacity_(driver, 0.72),
       breath_(
           driver, std::move(random), [this] { return mayBreathe(); },
-          [this](const Animation& a) {
-              scale_.animateTo(kBreathInScale, a, breathSampling(a));
-              opacity_.animateTo(1.0, a, breathSampling(a));
-          },
-          [this](const Animation& a) {
-              scale_.animateTo(kBreathOutScale, a, breathSampling(a));
-              opacity_.animateTo(0.72, a, breathSampling(a));
-          }) {
+          [this](const Animation& a) { breatheTo(kBreathInScale, 1.0, a); },
+          [this](const Animation& a) { breatheTo(kBreathOutScale, 0.72, a); }),
+      driver_(driver) {
     state_.shape = {face, identity, width};
     state_.fadesWhileBreathing = fadesWhileBreathing;
     scale_.setOnChange([this] { breathMoved(); });
@@ -101,13 +121,37 @@ void StoneBeing::breathMoved() {
         update();
 }
 
-double StoneBeing::breathSampling(const Animation& breath) const {
-    // About two samples for each device pixel the breath moves the stone's width: finer ones
-    // would find nothing to draw, and each wakes the application. A 66-point stone moves two
-    // pixels in a breath in, and is sampled twice a second rather than twelve times.
-    const double pixels =
-        (kBreathInScale - kBreathOutScale) * state_.shape.width * std::max<qreal>(1.0, devicePixelRatioF());
-    return std::clamp(breath.duration / std::max(pixels, 1.0) / 2, 1.0 / 12, 0.5);
+void StoneBeing::breatheTo(double scale, double opacity, const Animation& breath) {
+    // The half before ends at this very instant as a rule: it is drawn where it arrived, whichever
+    // of its last step and this one the driver runs first. One broken off earlier stays where it
+    // stood.
+    if (step_.active() && half_.start + half_.animation.duration <= driver_.now() + 1e-9) {
+        scale_.set(half_.toScale);
+        opacity_.set(half_.toOpacity);
+    }
+    step_.reset();
+    half_ = {scale_.value(),
+             scale,
+             opacity_.value(),
+             opacity,
+             driver_.now(),
+             breath,
+             breathSteps(scale_.value(), scale, breath.curve, state_.shape.width, devicePixelRatioF())};
+    takeStep(0);
+}
+
+void StoneBeing::takeStep(std::size_t step) {
+    if (step >= half_.steps.size()) return;
+    const double progress = half_.steps[step];
+    // A nanosecond early, so that rounding never puts a step after the instant it is due, where the
+    // next half, due then too, would start from short of this one's end.
+    const double due = half_.start + progress * half_.animation.duration - 1e-9;
+    step_ = driver_.after(due - driver_.now(), [this, step, progress] {
+        const double moved = half_.animation.curve.value(progress);
+        scale_.set(half_.fromScale + (half_.toScale - half_.fromScale) * moved);
+        opacity_.set(half_.fromOpacity + (half_.toOpacity - half_.fromOpacity) * moved);
+        takeStep(step + 1);
+    });
 }
 
 QSize StoneBeing::sizeHint() const {
@@ -121,12 +165,14 @@ bool StoneBeing::mayBreathe() const {
 
 void StoneBeing::pause() {
     breath_.stop();
+    step_.reset();
     scale_.set(scale_.value());
     opacity_.set(opacity_.value());
 }
 
 void StoneBeing::holdStill() {
     breath_.stop();
+    step_.reset();
     scale_.set(1);
     opacity_.set(1);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Support/RandomSource.h"
 #include "UI/AnimationDriver.h"
@@ -33,6 +34,14 @@ void paintStoneBeing(QPainter& painter, const QRectF& canvas, const StoneBeingSt
 // changed by one), or the breath has arrived where it was heading.
 bool breathMovedVisibly(double scale, double paintedScale, double targetScale, qreal stoneWidth,
                         qreal devicePixelRatio);
+
+// The instants of a breath, as fractions of its time, at which the stone is drawn: the ends of equal
+// parts of its way, each moving the stone's width by a device pixel at most, and at least two parts.
+// The fade follows the swell's curve and is drawn with it. On a compositing desktop each drawing is a frame
+// of Xwayland's and of the compositor's, whose cost hardly depends on its size; a 66-point stone
+// at one device pixel a point is drawn four times a breath, the fewest that show each pixel of it.
+std::vector<double> breathSteps(double fromScale, double toScale, const TimingCurve& curve, qreal stoneWidth,
+                                qreal devicePixelRatio);
 
 // What the stone shows, in words a screen reader speaks: its face, whether it breathes, and, when
 // it looks up, that it has something to say.
@@ -73,8 +82,9 @@ private:
     // Stops the breath where it stands, its motion under way included.
     void pause();
     void breathMoved();
-    // The coarsest sampling of a breath that still draws each half-pixel step of it.
-    double breathSampling(const Animation& breath) const;
+    // Moves the breath to `scale` and `opacity` over `breath`, waking only at its steps.
+    void breatheTo(double scale, double opacity, const Animation& breath);
+    void takeStep(std::size_t step);
 
     StoneBeingState state_;
     AnimatedValue scale_;
@@ -82,6 +92,16 @@ private:
     BreathCycle breath_;
     QColor backdrop_;
     double paintedScale_ = 0;
+    // The half of a breath under way: where it started and is heading, when, and its steps.
+    struct HalfBreath {
+        double fromScale = 1, toScale = 1, fromOpacity = 1, toOpacity = 1;
+        double start = 0;
+        Animation animation;
+        std::vector<double> steps;
+    };
+    AnimationDriver& driver_;
+    HalfBreath half_;
+    AnimationDriver::Handle step_;
     std::unique_ptr<VisibilityWatch> sight_;
 };
 

@@ -243,8 +243,12 @@ void PrivateBus::activates(const std::string& name, const std::string& templateN
 }
 
 DbusMock::DbusMock(const PrivateBus& bus, const std::string& templateName, const std::string& parametersJson)
+    : DbusMock(bus.address(), templateName, parametersJson) {}
+
+DbusMock::DbusMock(const std::string& busAddress, const std::string& templateName,
+                   const std::string& parametersJson)
     : process_(dbusmockCommand(templateName, parametersJson),
-               {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}}) {}
+               {{"DBUS_SESSION_BUS_ADDRESS", busAddress}, {"DBUS_SYSTEM_BUS_ADDRESS", busAddress}}) {}
 
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
     server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-ac", "-screen",

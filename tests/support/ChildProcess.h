@@ -105,6 +105,9 @@ class DbusMock {
 public:
     DbusMock(const PrivateBus& bus, const std::string& templateName,
              const std::string& parametersJson = "{}");
+    // On a bus that someone else runs, at its address.
+    DbusMock(const std::string& busAddress, const std::string& templateName,
+             const std::string& parametersJson = "{}");
 
 private:
     ChildProcess process_;

@@ -56,6 +56,12 @@ public:
     // Has sway run `command` (in swaymsg's words); says whether it did.
     bool swayCommand(const std::string& command) const;
 
+    // The compositor's process, once started.
+    pid_t pid() const { return compositor_ ? compositor_->pid() : -1; }
+    // The command line that runs `argv` beside it as the compositor's user, in the compositor's
+    // environment with `extra` on top: for a caller that reads what the program says.
+    std::vector<std::string> asItsUser(const std::vector<std::string>& argv,
+                                       const std::map<std::string, std::string>& extra = {}) const;
     // Runs a program beside it as the compositor's user, in the compositor's environment with
     // `extra` on top.
     std::unique_ptr<ChildProcess> run(const std::vector<std::string>& argv,
@@ -71,8 +77,6 @@ public:
     X11Window x11Window(const std::string& application) const;
 
 private:
-    std::vector<std::string> asItsUser(const std::vector<std::string>& argv,
-                                       const std::map<std::string, std::string>& extra = {}) const;
     std::filesystem::path place(const std::filesystem::path& program, const std::string& name);
     std::optional<std::string> learnXDisplay();
 

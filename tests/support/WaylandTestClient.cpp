@@ -19,6 +19,8 @@
 //                                            the server has it, and runs until it
 //                                            is ended, mapping it again while the window
 //                                            manager has not taken it
+//   quillfen_wayland_client x11-cover CLASS  the same, asking the window manager from its first
+//                                            map to show it full screen, over every other window
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -184,7 +186,7 @@ bool windowManagerIsThere(Display* display, Atom check) {
     return there;
 }
 
-int x11Window(const char* applicationClass) {
+int x11Window(const char* applicationClass, bool fullScreen) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 1;
     // Twenty seconds, as the tests wait; a window manager that never says so gets the window anyway.
@@ -197,6 +199,12 @@ int x11Window(const char* applicationClass) {
     std::string name = applicationClass;
     XClassHint hint{name.data(), name.data()};
     XSetClassHint(display, window, &hint);
+    if (fullScreen) {
+        // Read by every window manager at the map: the extended hints' initial state.
+        const Atom state = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&state), 1);
+    }
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     XSync(display, False);
@@ -234,11 +242,13 @@ int x11Window(const char* applicationClass) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if ((mode != "window" || argc != 3) && ((mode != "input" && mode != "pointer") || argc != 2) &&
-        (mode != "x11-window" || argc != 3)) {
-        std::fprintf(stderr, "usage: %s window APP_ID | input | pointer | x11-window CLASS\n", argv[0]);
+        ((mode != "x11-window" && mode != "x11-cover") || argc != 3)) {
+        std::fprintf(stderr,
+                     "usage: %s window APP_ID | input | pointer | x11-window CLASS | x11-cover CLASS\n",
+                     argv[0]);
         return 64;
     }
-    if (mode == "x11-window") return x11Window(argv[2]);
+    if (mode == "x11-window" || mode == "x11-cover") return x11Window(argv[2], mode == "x11-cover");
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) return 1;
     Globals g;

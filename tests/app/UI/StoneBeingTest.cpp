@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <cmath>
+
 #include "UI/StoneBeing.h"
+#include "support/PaintCounter.h"
 #include "support/QtTestSupport.h"
 #include "support/ScriptedRandom.h"
 #include "support/SteppedMotion.h"
@@ -66,6 +70,69 @@ TEST(StoneBeing, UnderReduceMotionItNeverScalesOrFades) {
     motion.advance(10);
     EXPECT_TRUE(motion.driver.idle());
     EXPECT_EQ(being.state().breathScale, 0.985) << "the states stay, the drawing ignores them";
+}
+
+// Each drawing of a breath is a frame of Xwayland's and of the compositor's on a compositing
+// desktop: the stone is drawn at the ends of equal parts of the way, none over a device pixel of
+// its width, and at its end.
+TEST(StoneBeing, ABreathIsDrawnAtEachDevicePixelOfItsWayAndAtItsEnd) {
+    const struct {
+        const char* name;
+        double from, to;
+        qreal width, ratio;
+        std::size_t steps;
+    } cases[] = {
+        {"the rhythm window's stone breathing in", 0.985, 1.015, 66, 1, 2},
+        {"the same breathing out", 1.015, 0.985, 66, 1, 2},
+        {"on a screen of two device pixels a point", 0.985, 1.015, 66, 2, 4},
+        {"at one and a half", 0.985, 1.015, 66, 1.5, 3},
+        {"a larger stone", 0.985, 1.015, 110, 1, 4},
+        {"resumed a pixel short of its end", 1.00015, 1.015, 66, 1, 2},
+        {"already where it is heading", 1.015, 1.015, 66, 1, 1},
+    };
+    const TimingCurve curves[] = {BreathCycle::inCurveShape().curve, BreathCycle::outCurveShape().curve};
+    for (const auto& c : cases) {
+        for (const auto& curve : curves) {
+            SCOPED_TRACE(c.name);
+            const auto steps = breathSteps(c.from, c.to, curve, c.width, c.ratio);
+            ASSERT_EQ(steps.size(), c.steps);
+            EXPECT_EQ(steps.back(), 1.0);
+            double before = 0, drawn = c.from;
+            for (const double step : steps) {
+                EXPECT_GT(step, before);
+                const double scale = c.from + (c.to - c.from) * curve.value(step);
+                EXPECT_LE(std::abs(scale - drawn) * c.width * c.ratio, 1.0 + 1e-6);
+                before = step;
+                drawn = scale;
+            }
+        }
+    }
+}
+
+// The application wakes for a breath only to draw it: four times a six-second cycle for the
+// rhythm window's stone, each a paint.
+TEST(StoneBeing, ACycleWakesTheApplicationOnlyForItsFourDrawings) {
+    test::SteppedMotion motion;
+    StoneBeing being(StoneFace::calm, StoneIdentity::fallback(), 66, true, nullptr, motion.driver,
+                     draws({kMiddle, kMiddle, kMiddle}));
+    test::PaintCounter paints;
+    being.installEventFilter(&paints);
+    being.show();
+    ASSERT_TRUE(test::spinUntil([&] { return being.seen(); }));
+    QCoreApplication::processEvents();
+    const int before = paints.paints;
+    int wakes = 0;
+    // Wakes as its timer would: at each instant something is due, and only then.
+    for (double at = 0; at < 6.0 - 1e-6;) {
+        const double step = 0.01;
+        const double scale = being.state().breathScale, opacity = being.state().breathOpacity;
+        motion.advance(step);
+        at += step;
+        if (being.state().breathScale != scale || being.state().breathOpacity != opacity) ++wakes;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(wakes, 4);
+    EXPECT_EQ(paints.paints - before, 4);
 }
 
 }  // namespace
