@@ -10,6 +10,7 @@
 #include "UI/PopoverWindow.h"
 #include "StartRequest.h"
 #include "UI/StoneSurface.h"
+#include "UI/WindowSightHub.h"
 #include "Support/SystemLog.h"
 #include "UI/MenuBarGlyphHost.h"
 #include "WindowChrome.h"
@@ -197,6 +198,22 @@ void AppController::repositionLivingWindow() {
     if (pane == nullptr || screen == nullptr) return;
     // Placed without raising or activating: the user is working elsewhere.
     pane->setGeometry(livingPaneFrame(geometry, screen->availableGeometry()).toAlignedRect());
+}
+
+void AppController::followWindowSight() {
+    WindowSightHub& hub = WindowSightHub::shared();
+    hub.install(desktop_.windowSight);
+    sightInstalled_ = true;
+    if (reader_) {
+        const auto& display = reader_->displayTracker();
+        hub.setScreensOff(display.screensAsleep());
+        hub.setSessionLocked(display.sessionLocked());
+    }
+    sightSessionSubscription_ = desktop_.sessionEvents.subscribe({
+        [](bool asleep) { WindowSightHub::shared().setScreensOff(asleep); },
+        [](bool locked) { WindowSightHub::shared().setSessionLocked(locked); },
+        {},
+    });
 }
 
 void AppController::followReduceMotion() {
