@@ -437,7 +437,7 @@ struct TraylessCopy {
     std::map<std::string, std::string> env = desktop.childEnvironment();
     test::BusConnection bus{test::DesktopSession::current().bus()};
 
-    TraylessCopy() {
+    explicit TraylessCopy(const test::DesktopScreen& screen = {}) : desktop(screen) {
         EXPECT_EQ(desktop.problem(), "");
         EXPECT_TRUE(home.keepAPromise());
         env.insert({"TAVRYN_LOCATION_MODE", "none"});
@@ -814,11 +814,14 @@ private:
 // two seconds of the window going out of sight, covered by another or on a desktop not shown, and
 // breathes again once it is back. Its drawing is counted as the X server receives it.
 TEST(Main, TheRhythmWindowsStoneRestsWhileTheWindowIsCoveredOrOnAnotherDesktop) {
-    TraylessCopy copy;
+    // A screen the whole window fits on: on a smaller one its stone lies outside what is shown.
+    TraylessCopy copy({1024, 800, 0, std::nullopt});
     test::XDrawingTap tap(copy.desktop.display());
     ASSERT_FALSE(tap.display().empty()) << "no display number was free";
     auto env = copy.env;
     env["DISPLAY"] = tap.display();
+    // The rhythm window that shows the mirror, and its stone.
+    env["TAVRYN_OBSERVE_ONLY"] = "1";
     test::ChildProcess app({QUILLFEN_BINARY}, env);
     ASSERT_TRUE(copy.answers());
     unsigned long rhythm = 0;

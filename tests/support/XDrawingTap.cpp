@@ -63,6 +63,51 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// The X server hands a program file descriptors beside its bytes (a shared memory segment it made),
+// and takes them from it: they go on with the first of the bytes they came with.
+constexpr std::size_t kMostDescriptors = 16;
+
+ssize_t receive(int fd, char* data, std::size_t size, std::vector<int>& descriptors) {
+    iovec io{data, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostDescriptors)];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    const ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (n <= 0) return n;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        const auto* fds = reinterpret_cast<const int*>(CMSG_DATA(c));
+        descriptors.insert(descriptors.end(), fds, fds + count);
+    }
+    return n;
+}
+
+bool sendWith(int fd, const char* data, std::size_t size, const std::vector<int>& descriptors) {
+    iovec io{const_cast<char*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostDescriptors)];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    const std::size_t count = std::min(descriptors.size(), kMostDescriptors);
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * count);
+    std::memcpy(CMSG_DATA(c), descriptors.data(), sizeof(int) * count);
+    ssize_t n;
+    do {
+        n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    return n == static_cast<ssize_t>(size) || writeAll(fd, data + n, size - static_cast<std::size_t>(n));
+}
+
 // One program's connection, and where the reading of each direction stands.
 struct Connection {
     int client = -1;
@@ -248,6 +293,8 @@ void XDrawingTap::run() {
             break;
         }
         if (fds[0].revents != 0) break;
+        // Only the connections polled have answers this time round.
+        const std::size_t polled = connections.size();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? connectTo(std::stoi(upstream_)) : -1;
@@ -261,14 +308,21 @@ void XDrawingTap::run() {
             }
         }
         std::vector<Connection*> ended;
-        for (std::size_t i = 0; i < connections.size(); ++i) {
+        for (std::size_t i = 0; i < polled; ++i) {
             Connection& c = *connections[i];
             for (bool fromClient : {true, false}) {
                 const short events = fds[2 + 2 * i + (fromClient ? 0 : 1)].revents;
                 if (events == 0) continue;
                 char chunk[65536];
-                const ssize_t n = ::recv(fromClient ? c.client : c.server, chunk, sizeof(chunk), 0);
-                if (n <= 0 || !writeAll(fromClient ? c.server : c.client, chunk, static_cast<std::size_t>(n))) {
+                std::vector<int> descriptors;
+                const ssize_t n = receive(fromClient ? c.client : c.server, chunk, sizeof(chunk), descriptors);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                const int to = fromClient ? c.server : c.client;
+                const auto size = static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+                const bool passed = n > 0 && (descriptors.empty() ? writeAll(to, chunk, size)
+                                                                   : sendWith(to, chunk, size, descriptors));
+                for (int fd : descriptors) ::close(fd);
+                if (!passed) {
                     ended.push_back(&c);
                     break;
                 }
