@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -42,14 +43,24 @@ socklen_t lengthOf(const sockaddr_un& address, bool abstract) {
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path);
 }
 
-int connectTo(int n) {
+int connectTo(int n, std::optional<uid_t> asUser) {
+    // The server learns who connects from the effective user at the connect. The raw call changes
+    // it for this thread alone (the C library's would change it for the whole test), and root's is
+    // taken back after.
+    const bool become = asUser && ::geteuid() == 0 && *asUser != 0;
+    if (become) ::syscall(SYS_setresuid, -1, *asUser, -1);
+    int connected = -1;
     for (bool abstract : {true, false}) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const auto address = xSocket(n, abstract);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), lengthOf(address, abstract)) == 0) return fd;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), lengthOf(address, abstract)) == 0) {
+            connected = fd;
+            break;
+        }
         ::close(fd);
     }
-    return -1;
+    if (become) ::syscall(SYS_setresuid, -1, 0, -1);
+    return connected;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -207,7 +218,7 @@ void readReplies(Connection& c, std::map<std::string, int>& extensions) {
 
 }  // namespace
 
-XDrawingTap::XDrawingTap(const std::string& display) {
+XDrawingTap::XDrawingTap(const std::string& display, std::optional<uid_t> serverUser) : serverUser_(serverUser) {
     upstream_ = display.substr(display.find(':') + 1);
     upstream_ = upstream_.substr(0, upstream_.find('.'));
     for (int n = 64; n < 1000 && listener_ < 0; ++n) {
@@ -297,7 +308,7 @@ void XDrawingTap::run() {
         const std::size_t polled = connections.size();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectTo(std::stoi(upstream_)) : -1;
+            const int server = client >= 0 ? connectTo(std::stoi(upstream_), serverUser_) : -1;
             if (server >= 0) {
                 auto c = std::make_unique<Connection>();
                 c->client = client;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 #include <string>
 #include <thread>
 
@@ -14,8 +16,9 @@ namespace quillfen::test {
 // windows. A program whose drawing rests sends none. Its display goes with the object.
 class XDrawingTap {
 public:
-    // In front of `display` (":3"), whose socket is in /tmp/.X11-unix.
-    explicit XDrawingTap(const std::string& display);
+    // In front of `display` (":3"), whose socket is in /tmp/.X11-unix. Xwayland lets in only
+    // clients of its own user: a tap run by root meets it as `serverUser`, where given.
+    explicit XDrawingTap(const std::string& display, std::optional<uid_t> serverUser = std::nullopt);
     ~XDrawingTap();
     XDrawingTap(const XDrawingTap&) = delete;
     XDrawingTap& operator=(const XDrawingTap&) = delete;
@@ -35,6 +38,7 @@ private:
     void run();
 
     std::string upstream_;
+    std::optional<uid_t> serverUser_;
     std::string name_;
     std::string socketPath_;
     int listener_ = -1;
