@@ -3,16 +3,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "StartRequest.h"
+#include "Support/SystemLog.h"
 #include "UI/DevInspectView.h"
 #include "UI/LivingWindowView.h"
+#include "UI/MenuBarGlyphHost.h"
 #include "UI/MirrorPanel.h"
 #include "UI/OnboardingScreen.h"
 #include "UI/PopoverWindow.h"
-#include "StartRequest.h"
 #include "UI/StoneSurface.h"
 #include "UI/WindowSightHub.h"
-#include "Support/SystemLog.h"
-#include "UI/MenuBarGlyphHost.h"
 #include "WindowChrome.h"
 
 namespace quillfen {

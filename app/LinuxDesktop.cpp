@@ -57,8 +57,8 @@ LinuxDesktop::LinuxDesktop(Environment environment)
       power_(makePowerSources()),
       appearance_(makeDesktopAppearance()),
       xResources_(makeXResources()),
-      windowSight_(makeWindowSight(WindowSightParts{session_, QDBusConnection::sessionBus(), {},
-                                                    valueOf(environment_, "SWAYSOCK"), schedulerDelay()})),
+      windowSight_(makeWindowSight(WindowSightParts{
+          session_, QDBusConnection::sessionBus(), {}, valueOf(environment_, "SWAYSOCK"), schedulerDelay()})),
       notifications_(makeDesktopNotifications()),
       statusItem_(makeStatusItem()),
       terminal_(makeTerminalLauncher()),

@@ -8,7 +8,8 @@ namespace {
 
 class CombinedWindowSight final : public WindowSight {
 public:
-    explicit CombinedWindowSight(std::vector<std::unique_ptr<WindowSight>> sources) : sources_(std::move(sources)) {}
+    explicit CombinedWindowSight(std::vector<std::unique_ptr<WindowSight>> sources)
+        : sources_(std::move(sources)) {}
 
     Subscription follow(std::uint64_t nativeWindow, std::function<void(bool)> onChange) override {
         // Shared with each source's listener, so that one that answers while the others are still

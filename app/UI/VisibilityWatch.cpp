@@ -1,9 +1,9 @@
 #include "UI/VisibilityWatch.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace quillfen {
 
@@ -62,8 +62,8 @@ bool VisibilityWatch::canBeSeen() const {
     // A window moved wholly off the screens is drawn for nobody.
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QRect frame = window->frameGeometry();
-    if (!screens.isEmpty() &&
-        std::none_of(screens.begin(), screens.end(), [&](QScreen* s) { return s->geometry().intersects(frame); }))
+    if (!screens.isEmpty() && std::none_of(screens.begin(), screens.end(),
+                                           [&](QScreen* s) { return s->geometry().intersects(frame); }))
         return false;
     return !widget_.visibleRegion().isEmpty();
 }
@@ -88,7 +88,8 @@ bool VisibilityWatch::eventFilter(QObject* watched, QEvent* event) {
             // would start late.
             if (watched == widget_.window() && !event->spontaneous()) withdrawn_ = false;
             if (widget_.window()->windowHandle() != surface_) follow();
-            else followSurface();
+            else
+                followSurface();
             check();
             break;
         case QEvent::Expose:

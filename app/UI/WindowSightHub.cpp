@@ -135,9 +135,11 @@ void WindowSightHub::tell(std::uint64_t id) {
 
 void WindowSightHub::tellAll() {
     std::vector<std::uint64_t> ids;
-    for (const auto& [id, entry] : entries_) ids.push_back(id);
+    for (const auto& [id, entry] : entries_)
+        ids.push_back(id);
     // A listener may end any following, its own included.
-    for (std::uint64_t id : ids) tell(id);
+    for (std::uint64_t id : ids)
+        tell(id);
 }
 
 bool WindowSightHub::eventFilter(QObject* watched, QEvent* event) {
@@ -159,7 +161,8 @@ bool WindowSightHub::eventFilter(QObject* watched, QEvent* event) {
         }
         ids.push_back(id);
     }
-    for (std::uint64_t id : ids) tell(id);
+    for (std::uint64_t id : ids)
+        tell(id);
     return false;
 }
 

@@ -41,12 +41,14 @@ void collectViews(const nlohmann::json& node, std::map<std::uint64_t, bool>& vie
     if (depth > kDeepestNode || !node.is_object()) return;
     auto window = node.find("window");
     auto visible = node.find("visible");
-    if (window != node.end() && window->is_number_unsigned() && visible != node.end() && visible->is_boolean())
+    if (window != node.end() && window->is_number_unsigned() && visible != node.end() &&
+        visible->is_boolean())
         views[window->get<std::uint64_t>()] = visible->get<bool>();
     for (const char* children : {"nodes", "floating_nodes"}) {
         auto list = node.find(children);
         if (list == node.end() || !list->is_array()) continue;
-        for (const auto& child : *list) collectViews(child, views, depth + 1);
+        for (const auto& child : *list)
+            collectViews(child, views, depth + 1);
     }
 }
 
@@ -151,7 +153,8 @@ private:
     bool takeMessages() {
         while (input_.size() >= kHeaderSize) {
             if (std::memcmp(input_.data(), kMagic, sizeof(kMagic)) != 0) {
-                SystemLog::info("display", "sway's socket sent something that is not its IPC; it is no longer read");
+                SystemLog::info("display",
+                                "sway's socket sent something that is not its IPC; it is no longer read");
                 lose();
                 return false;
             }
@@ -159,7 +162,8 @@ private:
             std::memcpy(&length, input_.data() + sizeof(kMagic), sizeof(length));
             std::memcpy(&type, input_.data() + sizeof(kMagic) + 4, sizeof(type));
             if (length > kLargestMessage) {
-                SystemLog::info("display", "sway sent a message larger than any tree; its socket is no longer read");
+                SystemLog::info("display",
+                                "sway sent a message larger than any tree; its socket is no longer read");
                 lose();
                 return false;
             }
@@ -204,7 +208,8 @@ private:
 
     void tell(const std::map<std::uint64_t, bool>& views) {
         std::vector<std::uint64_t> ids;
-        for (const auto& [id, f] : followed_) ids.push_back(id);
+        for (const auto& [id, f] : followed_)
+            ids.push_back(id);
         // A listener may end any subscription, its own included.
         for (std::uint64_t id : ids) {
             auto found = followed_.find(id);
@@ -268,7 +273,8 @@ std::unique_ptr<WindowSight> makeSwayWindowSight(const std::string& socketPath, 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
         ::close(fd);
-        SystemLog::info("display", "sway's socket does not answer: whether a window is shown is not asked of it");
+        SystemLog::info("display",
+                        "sway's socket does not answer: whether a window is shown is not asked of it");
         return nullptr;
     }
     return std::make_unique<SwayWindowSight>(fd, std::move(delay));

@@ -13,7 +13,8 @@ std::unique_ptr<WindowSight> makeWindowSight(const WindowSightParts& parts) {
     // the server where nothing composites, else from the compositor itself.
     std::vector<std::unique_ptr<WindowSight>> sources;
     sources.push_back(makeX11WindowSight(parts.x11Display));
-    if (parts.session == SessionType::wayland) sources.push_back(makeSwayWindowSight(parts.swaySocket, parts.delay));
+    if (parts.session == SessionType::wayland)
+        sources.push_back(makeSwayWindowSight(parts.swaySocket, parts.delay));
     // The compositors that say it only through a script or an extension of ours are asked here too.
     return combineWindowSights(std::move(sources));
 }

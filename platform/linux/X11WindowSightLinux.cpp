@@ -1,8 +1,8 @@
 #include <QObject>
-#include <algorithm>
-#include <optional>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,8 @@ public:
         tellsCovering_ = !xwayland && XGetSelectionOwner(display, compositingAtom_) == None;
         if (!tellsCovering_)
             SystemLog::info("display", xwayland ? "on Xwayland the X server cannot tell a covered window"
-                                                 : "a compositing manager runs: the X server cannot tell a "
-                                                   "covered window");
+                                                : "a compositing manager runs: the X server cannot tell a "
+                                                  "covered window");
         XSelectInput(display, root_, PropertyChangeMask);
         currentDesktop_ = cardinal(root_, currentDesktopAtom_);
         XFlush(display);
@@ -112,8 +112,10 @@ private:
             XNextEvent(display, &event);
             if (event.type == PropertyNotify) {
                 const auto& e = event.xproperty;
-                if (e.window == root_ && e.atom == currentDesktopAtom_) desktopChanged = true;
-                else if (e.atom == windowDesktopAtom_ || e.atom == stateAtom_) changed.push_back(e.window);
+                if (e.window == root_ && e.atom == currentDesktopAtom_)
+                    desktopChanged = true;
+                else if (e.atom == windowDesktopAtom_ || e.atom == stateAtom_)
+                    changed.push_back(e.window);
             } else if (event.type == VisibilityNotify) {
                 for (auto& [id, f] : followed_)
                     if (f.window == event.xvisibility.window)
@@ -146,7 +148,8 @@ private:
     void read(Followed& f) {
         f.desktop = cardinal(f.window, windowDesktopAtom_);
         f.hidden = false;
-        for (Atom state : atoms(f.window, stateAtom_)) f.hidden |= state == hiddenAtom_;
+        for (Atom state : atoms(f.window, stateAtom_))
+            f.hidden |= state == hiddenAtom_;
     }
 
     void tell(Followed& f) {
@@ -164,8 +167,8 @@ private:
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         std::optional<unsigned long> value;
-        if (XGetWindowProperty(connection_->display(), window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &count, &remaining, &data) == Success &&
+        if (XGetWindowProperty(connection_->display(), window, property, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &count, &remaining, &data) == Success &&
             type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr) {
             // Format-32 properties come back as longs, whatever the width of a long.
             value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFUL;
@@ -182,8 +185,8 @@ private:
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         std::vector<Atom> list;
-        if (XGetWindowProperty(connection_->display(), window, property, 0, kMostStates, False, XA_ATOM, &type,
-                               &format, &count, &remaining, &data) == Success &&
+        if (XGetWindowProperty(connection_->display(), window, property, 0, kMostStates, False, XA_ATOM,
+                               &type, &format, &count, &remaining, &data) == Success &&
             type == XA_ATOM && format == 32 && data != nullptr) {
             const auto* values = reinterpret_cast<unsigned long*>(data);
             list.assign(values, values + count);

@@ -778,7 +778,6 @@ TEST(Main, AProgramItStartsGetsTheSessionsOwnEnvironment) {
     EXPECT_TRUE(exitedWith(app.waitForExit(test::kPatience), 0));
 }
 
-
 // A window over the whole screen, as a program's in front of every other: nothing composites on
 // this desktop, so the X server itself knows the windows under it for covered.
 class CoveringWindow {
@@ -800,8 +799,10 @@ public:
 
     bool ready() const { return x_ != nullptr; }
     void cover(bool on) {
-        if (on) XMapRaised(x_, window_);
-        else XUnmapWindow(x_, window_);
+        if (on)
+            XMapRaised(x_, window_);
+        else
+            XUnmapWindow(x_, window_);
         XSync(x_, False);
     }
 
@@ -837,8 +838,13 @@ TEST(Main, TheRhythmWindowsStoneRestsWhileTheWindowIsCoveredOrOnAnotherDesktop) 
         std::function<void()> back;
     } ways[] = {
         {"covered by another window", [&] { covering.cover(true); }, [&] { covering.cover(false); }},
-        {"on a desktop not shown", [&] { EXPECT_TRUE(xdotool({"set_desktop", "1"}, copy.env)); },
-         [&] { EXPECT_TRUE(xdotool({"set_desktop", "0"}, copy.env)); }},
+        {"on a desktop not shown",
+         [&] {
+             EXPECT_TRUE(xdotool({"set_desktop", "1"}, copy.env));
+         },
+         [&] {
+             EXPECT_TRUE(xdotool({"set_desktop", "0"}, copy.env));
+         }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);

@@ -236,17 +236,18 @@ TEST(MainOnSway, TheRhythmWindowsStoneRestsUnderAFullscreenWindowAndOnAWorkspace
     const std::string noBus = "unix:path=" + (home / "no-bus").string();
     const auto toolkitLeaks = home / "toolkit-leaks.supp";
     test::writeFile(toolkitLeaks, "leak:QGenericUnixServices::QGenericUnixServices\n");
-    auto app = sway.run({QUILLFEN_BINARY}, {{"XDG_SESSION_TYPE", "wayland"},
-                                            {"XDG_CURRENT_DESKTOP", "sway"},
-                                            {"DISPLAY", tap.display()},
-                                            {"DBUS_SESSION_BUS_ADDRESS", noBus},
-                                            {"DBUS_SYSTEM_BUS_ADDRESS", noBus},
-                                            {"LSAN_OPTIONS", "suppressions=" + toolkitLeaks.string() +
-                                                                 ":fast_unwind_on_malloc=0"},
-                                            // The rhythm window that shows the mirror, and its stone.
-                                            {"TAVRYN_OBSERVE_ONLY", "1"},
-                                            {"TAVRYN_CLOUD_MIND", "0"},
-                                            {"TAVRYN_LOCATION_MODE", "none"}});
+    auto app =
+        sway.run({QUILLFEN_BINARY},
+                 {{"XDG_SESSION_TYPE", "wayland"},
+                  {"XDG_CURRENT_DESKTOP", "sway"},
+                  {"DISPLAY", tap.display()},
+                  {"DBUS_SESSION_BUS_ADDRESS", noBus},
+                  {"DBUS_SYSTEM_BUS_ADDRESS", noBus},
+                  {"LSAN_OPTIONS", "suppressions=" + toolkitLeaks.string() + ":fast_unwind_on_malloc=0"},
+                  // The rhythm window that shows the mirror, and its stone.
+                  {"TAVRYN_OBSERVE_ONLY", "1"},
+                  {"TAVRYN_CLOUD_MIND", "0"},
+                  {"TAVRYN_LOCATION_MODE", "none"}});
     const std::string rhythm = "[title=\"^" + WindowChrome::rhythm(false).title.toStdString() + "$\"]";
     ASSERT_TRUE(test::waitUntil([&] { return sway.swayCommand(rhythm + " focus") || !app->running(); }));
     ASSERT_TRUE(app->running()) << "it ended at start";

@@ -43,18 +43,23 @@ TEST_P(CombinedWindowSightTest, SeesAWindowOnlyWhileEverySourceDoes) {
     EXPECT_EQ(sight->tellsCovering(), c.tellsCovering);
     std::vector<bool> heard;
     auto subscription = sight->follow(kWindow, [&](bool seen) { heard.push_back(seen); });
-    for (const auto& [source, window, seen] : c.steps) fakes.at(source)->set(window, seen);
+    for (const auto& [source, window, seen] : c.steps)
+        fakes.at(source)->set(window, seen);
     EXPECT_EQ(heard, c.heard);
 
     subscription.reset();
-    for (auto* fake : fakes) EXPECT_FALSE(fake->followed()) << "a source still follows the window";
+    for (auto* fake : fakes)
+        EXPECT_FALSE(fake->followed()) << "a source still follows the window";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, CombinedWindowSightTest,
     ::testing::Values(
         CombinationCase{"none", {}, false, {}, {}},
-        CombinationCase{"oneThatTellsDesktopsAlone", {false}, false, {{0, kWindow, false}, {0, kWindow, true}},
+        CombinationCase{"oneThatTellsDesktopsAlone",
+                        {false},
+                        false,
+                        {{0, kWindow, false}, {0, kWindow, true}},
                         {false, true}},
         CombinationCase{"oneUnseenThenTheOtherTooThenBothBack",
                         {false, true},

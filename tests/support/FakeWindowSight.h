@@ -18,9 +18,10 @@ public:
     Subscription follow(std::uint64_t nativeWindow, std::function<void(bool)> onChange) override {
         auto known = seen_.find(nativeWindow);
         if (known != seen_.end() && !known->second) onChange(false);
-        return listeners_.add([nativeWindow, onChange = std::move(onChange)](std::uint64_t window, bool seen) {
-            if (window == nativeWindow) onChange(seen);
-        });
+        return listeners_.add(
+            [nativeWindow, onChange = std::move(onChange)](std::uint64_t window, bool seen) {
+                if (window == nativeWindow) onChange(seen);
+            });
     }
     bool tellsCovering() const override { return tellsCovering_; }
 

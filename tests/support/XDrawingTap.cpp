@@ -6,11 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace quillfen::test {
@@ -142,7 +142,6 @@ struct Connection {
     }
 };
 
-
 // Reads the requests a program sent so far, telling `heard` of each request's major and minor
 // numbers, and notes each extension it asks about.
 template <typename Heard>
@@ -218,11 +217,13 @@ void readReplies(Connection& c, std::map<std::string, int>& extensions) {
 
 }  // namespace
 
-XDrawingTap::XDrawingTap(const std::string& display, std::optional<uid_t> serverUser) : serverUser_(serverUser) {
+XDrawingTap::XDrawingTap(const std::string& display, std::optional<uid_t> serverUser)
+    : serverUser_(serverUser) {
     upstream_ = display.substr(display.find(':') + 1);
     upstream_ = upstream_.substr(0, upstream_.find('.'));
     for (int n = 64; n < 1000 && listener_ < 0; ++n) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+            fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
             continue;
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const auto address = xSocket(n, true);
@@ -326,13 +327,15 @@ void XDrawingTap::run() {
                 if (events == 0) continue;
                 char chunk[65536];
                 std::vector<int> descriptors;
-                const ssize_t n = receive(fromClient ? c.client : c.server, chunk, sizeof(chunk), descriptors);
+                const ssize_t n =
+                    receive(fromClient ? c.client : c.server, chunk, sizeof(chunk), descriptors);
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 const int to = fromClient ? c.server : c.client;
                 const auto size = static_cast<std::size_t>(std::max<ssize_t>(n, 0));
                 const bool passed = n > 0 && (descriptors.empty() ? writeAll(to, chunk, size)
-                                                                   : sendWith(to, chunk, size, descriptors));
-                for (int fd : descriptors) ::close(fd);
+                                                                  : sendWith(to, chunk, size, descriptors));
+                for (int fd : descriptors)
+                    ::close(fd);
                 if (!passed) {
                     ended.push_back(&c);
                     break;

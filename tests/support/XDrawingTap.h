@@ -1,10 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 #include <string>
 #include <thread>
 

@@ -88,18 +88,42 @@ TEST_P(WindowSightHubStory, TellsWhetherTheWindowCanBeSeen) {
         const auto& [happening, seenAfter] = story.moments[i];
         SCOPED_TRACE("moment " + std::to_string(i));
         switch (happening) {
-            case Happening::screensOff: hub.setScreensOff(true); break;
-            case Happening::screensOn: hub.setScreensOff(false); break;
-            case Happening::locked: hub.setSessionLocked(true); break;
-            case Happening::unlocked: hub.setSessionLocked(false); break;
-            case Happening::sourceHides: source.set(followed.window.winId(), false); break;
-            case Happening::sourceShows: source.set(followed.window.winId(), true); break;
-            case Happening::pointerEnters: followed.send(QEvent::Enter); break;
-            case Happening::pointerLeaves: followed.send(QEvent::Leave); break;
-            case Happening::activated: followed.send(QEvent::FocusIn); break;
-            case Happening::deactivated: followed.send(QEvent::FocusOut); break;
-            case Happening::aMinutePasses: motion.advance(60); break;
-            case Happening::twoMinutesPass: motion.advance(120); break;
+            case Happening::screensOff:
+                hub.setScreensOff(true);
+                break;
+            case Happening::screensOn:
+                hub.setScreensOff(false);
+                break;
+            case Happening::locked:
+                hub.setSessionLocked(true);
+                break;
+            case Happening::unlocked:
+                hub.setSessionLocked(false);
+                break;
+            case Happening::sourceHides:
+                source.set(followed.window.winId(), false);
+                break;
+            case Happening::sourceShows:
+                source.set(followed.window.winId(), true);
+                break;
+            case Happening::pointerEnters:
+                followed.send(QEvent::Enter);
+                break;
+            case Happening::pointerLeaves:
+                followed.send(QEvent::Leave);
+                break;
+            case Happening::activated:
+                followed.send(QEvent::FocusIn);
+                break;
+            case Happening::deactivated:
+                followed.send(QEvent::FocusOut);
+                break;
+            case Happening::aMinutePasses:
+                motion.advance(60);
+                break;
+            case Happening::twoMinutesPass:
+                motion.advance(120);
+                break;
         }
         if (seenAfter != seen) {
             ASSERT_FALSE(heard.empty()) << "no change heard";
@@ -108,7 +132,8 @@ TEST_P(WindowSightHubStory, TellsWhetherTheWindowCanBeSeen) {
         }
     }
     // Each change was heard once.
-    for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_NE(heard[i], heard[i - 1]);
+    for (std::size_t i = 1; i < heard.size(); ++i)
+        EXPECT_NE(heard[i], heard[i - 1]);
 
     following.subscription.reset();
     EXPECT_FALSE(source.followed());
@@ -136,8 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         HubStory{"whereTheDesktopTellsCoveringTimeNeverRestsAWindow",
                  true,
                  true,
-                 {{H::twoMinutesPass, true}, {H::twoMinutesPass, true}, {H::pointerLeaves, true},
-                  {H::twoMinutesPass, true}, {H::twoMinutesPass, true}}},
+                 {{H::twoMinutesPass, true},
+                  {H::twoMinutesPass, true},
+                  {H::pointerLeaves, true},
+                  {H::twoMinutesPass, true},
+                  {H::twoMinutesPass, true}}},
         HubStory{"elsewhereAWindowNobodyLooksAtRestsAfterThreeMinutes",
                  true,
                  false,
@@ -165,10 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {H::deactivated, true},
                   {H::twoMinutesPass, true},
                   {H::aMinutePasses, false}}},
-        HubStory{"withNoSourceAnsweringTheRuleStillHolds",
-                 true,
-                 false,
-                 {{H::locked, false}, {H::unlocked, true}, {H::twoMinutesPass, true}, {H::aMinutePasses, false}}},
+        HubStory{
+            "withNoSourceAnsweringTheRuleStillHolds",
+            true,
+            false,
+            {{H::locked, false}, {H::unlocked, true}, {H::twoMinutesPass, true}, {H::aMinutePasses, false}}},
         HubStory{"beforeAnythingIsInstalledItTellsNothingOfItsOwn",
                  false,
                  false,
@@ -204,7 +233,8 @@ TEST(WindowSightHub, AWidgetsWatchRestsWhileTheHubSaysItsWindowIsUnseen) {
     QWidget inside(&window);
     inside.setGeometry(10, 10, 50, 50);
     std::vector<bool> heard;
-    VisibilityWatch watch(inside, [&](bool seen) { heard.push_back(seen); }, hub);
+    VisibilityWatch watch(
+        inside, [&](bool seen) { heard.push_back(seen); }, hub);
     window.show();
     ASSERT_TRUE(test::spinUntil([&] { return watch.seen(); }));
     source.set(window.windowHandle()->winId(), false);

@@ -58,9 +58,11 @@ TEST(SwayWindowSight, ReadsNothingFromWhatIsNotATreeOfViews) {
 // reading neither overflows nor takes long.
 TEST(SwayWindowSight, ReadsADeeplyNestedTreeOnlySoFar) {
     std::string tree;
-    for (int i = 0; i < 5000; ++i) tree += R"({"nodes": [)";
+    for (int i = 0; i < 5000; ++i)
+        tree += R"({"nodes": [)";
     tree += R"({"window": 4194307, "visible": false})";
-    for (int i = 0; i < 5000; ++i) tree += "]}";
+    for (int i = 0; i < 5000; ++i)
+        tree += "]}";
     EXPECT_EQ(swayViewVisible(tree, 4194307), std::nullopt);
 }
 
