@@ -15,7 +15,7 @@ std::unique_ptr<WindowSight> makeWindowSight(const WindowSightParts& parts) {
     sources.push_back(makeX11WindowSight(parts.x11Display));
     if (parts.session == SessionType::wayland)
         sources.push_back(makeSwayWindowSight(parts.swaySocket, parts.delay));
-    // The compositors that say it only through a script or an extension of ours are asked here too.
+    // KWin's script and GNOME Shell's extension, where they answer, join the list here.
     return combineWindowSights(std::move(sources));
 }
 

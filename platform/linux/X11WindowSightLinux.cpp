@@ -62,7 +62,6 @@ public:
         read(f);
         XFlush(connection_->display());
         // Told after the caller has its subscription, never from within this call.
-        notifier_->setEnabled(true);
         QMetaObject::invokeMethod(
             notifier_.get(),
             [this, id] {

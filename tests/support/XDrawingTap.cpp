@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -219,8 +220,10 @@ void readReplies(Connection& c, std::map<std::string, int>& extensions) {
 
 XDrawingTap::XDrawingTap(const std::string& display, std::optional<uid_t> serverUser)
     : serverUser_(serverUser) {
-    upstream_ = display.substr(display.find(':') + 1);
-    upstream_ = upstream_.substr(0, upstream_.find('.'));
+    // ":3" or ":3.0"; nothing else is a local display.
+    const std::string number = display.substr(display.find(':') + 1);
+    if (display.find(':') == std::string::npos || number.empty() || number[0] < '0' || number[0] > '9') return;
+    upstream_ = std::atoi(number.c_str());
     for (int n = 64; n < 1000 && listener_ < 0; ++n) {
         if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
             fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
@@ -309,7 +312,7 @@ void XDrawingTap::run() {
         const std::size_t polled = connections.size();
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectTo(std::stoi(upstream_), serverUser_) : -1;
+            const int server = client >= 0 ? connectTo(upstream_, serverUser_) : -1;
             if (server >= 0) {
                 auto c = std::make_unique<Connection>();
                 c->client = client;

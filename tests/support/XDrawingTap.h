@@ -37,7 +37,7 @@ public:
 private:
     void run();
 
-    std::string upstream_;
+    int upstream_ = -1;
     std::optional<uid_t> serverUser_;
     std::string name_;
     std::string socketPath_;
