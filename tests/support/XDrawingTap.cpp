@@ -222,7 +222,8 @@ XDrawingTap::XDrawingTap(const std::string& display, std::optional<uid_t> server
     : serverUser_(serverUser) {
     // ":3" or ":3.0"; nothing else is a local display.
     const std::string number = display.substr(display.find(':') + 1);
-    if (display.find(':') == std::string::npos || number.empty() || number[0] < '0' || number[0] > '9') return;
+    if (display.find(':') == std::string::npos || number.empty() || number[0] < '0' || number[0] > '9')
+        return;
     upstream_ = std::atoi(number.c_str());
     for (int n = 64; n < 1000 && listener_ < 0; ++n) {
         if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
