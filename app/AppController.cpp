@@ -25,6 +25,7 @@
 #include "Support/SystemLog.h"
 #include "ToolkitScale.h"
 #include "UI/MenuBarGlyphHost.h"
+#include "UI/WindowSightHub.h"
 
 namespace quillfen {
 
@@ -104,6 +105,7 @@ AppController::AppController(Desktop desktop, QObject* parent)
 
 AppController::~AppController() {
     dropWaitingSteps();
+    if (sightInstalled_) WindowSightHub::shared().uninstall();
     // Nothing is handed back to a controller on its way out.
     if (work_) work_->stopAll(std::chrono::milliseconds(0));
 }
@@ -131,6 +133,7 @@ void AppController::applicationDidFinishLaunching() {
     look_ = std::make_unique<DesktopLook>(desktop_.appearance, desktop_.xResources,
                                           ToolkitScale::personsFactor(desktop_.environment));
     Theme::setLook(look_->look());
+    followWindowSight();
     refreshStoneSurfaces();
     buildStatusItem();
     wirePanelActions();

@@ -195,6 +195,9 @@ public:
     // The open windows follow the desktop's wish for less motion as it changes, not only as it
     // was when they opened.
     void followReduceMotion();
+    // Hands the desktop's word on whether windows can be seen, and the screens' state, to the
+    // windows' hub.
+    void followWindowSight();
     // The windows take the desktop's look (its text size, its contrast) as it changes: the open
     // ones are built again in it. A change is taken once the desktop has settled, as GNOME states
     // a new text size twice, in its setting and in Xft.dpi.
@@ -477,6 +480,8 @@ private:
     Subscription trayHostSubscription_;
     Subscription appearanceSubscription_;
     Subscription lookSubscription_;
+    Subscription sightSessionSubscription_;
+    bool sightInstalled_ = false;
     Subscription switchesGapSubscription_;
     std::vector<std::string> noted_;
 };

@@ -3,15 +3,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "StartRequest.h"
+#include "Support/SystemLog.h"
 #include "UI/DevInspectView.h"
 #include "UI/LivingWindowView.h"
+#include "UI/MenuBarGlyphHost.h"
 #include "UI/MirrorPanel.h"
 #include "UI/OnboardingScreen.h"
 #include "UI/PopoverWindow.h"
-#include "StartRequest.h"
 #include "UI/StoneSurface.h"
-#include "Support/SystemLog.h"
-#include "UI/MenuBarGlyphHost.h"
+#include "UI/WindowSightHub.h"
 #include "WindowChrome.h"
 
 namespace quillfen {
@@ -197,6 +198,22 @@ void AppController::repositionLivingWindow() {
     if (pane == nullptr || screen == nullptr) return;
     // Placed without raising or activating: the user is working elsewhere.
     pane->setGeometry(livingPaneFrame(geometry, screen->availableGeometry()).toAlignedRect());
+}
+
+void AppController::followWindowSight() {
+    WindowSightHub& hub = WindowSightHub::shared();
+    hub.install(desktop_.windowSight);
+    sightInstalled_ = true;
+    if (reader_) {
+        const auto& display = reader_->displayTracker();
+        hub.setScreensOff(display.screensAsleep());
+        hub.setSessionLocked(display.sessionLocked());
+    }
+    sightSessionSubscription_ = desktop_.sessionEvents.subscribe({
+        [](bool asleep) { WindowSightHub::shared().setScreensOff(asleep); },
+        [](bool locked) { WindowSightHub::shared().setSessionLocked(locked); },
+        {},
+    });
 }
 
 void AppController::followReduceMotion() {

@@ -22,6 +22,7 @@
 #include "platform/StatusItem.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowSight.h"
 #include "platform/XResources.h"
 
 namespace quillfen {
@@ -72,6 +73,9 @@ struct Desktop {
     std::function<std::optional<std::string>()> claudeTool = &ClaudeSidecarMind::defaultExecutable;
     // What the X server says of sizes (Xft.dpi), where there is one.
     XResources* xResources = nullptr;
+    // What the window manager tells of whether the application's windows can be seen, where
+    // anything does.
+    WindowSight* windowSight = nullptr;
 };
 
 }  // namespace quillfen

@@ -4,6 +4,7 @@
 #include "platform/linux/EventStoreLinux.h"
 #include "platform/linux/IdleTimeLinux.h"
 #include "platform/linux/WaylandConnection.h"
+#include "platform/linux/WindowSightLinux.h"
 
 namespace quillfen {
 
@@ -29,6 +30,11 @@ std::shared_ptr<WaylandConnection> waylandConnectionFor(SessionType session, con
     return WaylandConnection::open(name, schedulerDelay(), kAnswerWithinSeconds);
 }
 
+std::string valueOf(const Environment& environment, const char* name) {
+    auto found = environment.find(name);
+    return found == environment.end() ? std::string() : found->second;
+}
+
 }  // namespace
 
 LinuxDesktop::LinuxDesktop(Environment environment)
@@ -51,6 +57,8 @@ LinuxDesktop::LinuxDesktop(Environment environment)
       power_(makePowerSources()),
       appearance_(makeDesktopAppearance(environment_)),
       xResources_(makeXResources()),
+      windowSight_(makeWindowSight(WindowSightParts{
+          session_, QDBusConnection::sessionBus(), {}, valueOf(environment_, "SWAYSOCK"), schedulerDelay()})),
       notifications_(makeDesktopNotifications()),
       statusItem_(makeStatusItem()),
       terminal_(makeTerminalLauncher()),
@@ -73,6 +81,7 @@ Desktop LinuxDesktop::desktop() {
         UpkeepServices{},
     };
     desktop.xResources = xResources_.get();
+    desktop.windowSight = windowSight_.get();
     return desktop;
 }
 

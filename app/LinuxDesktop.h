@@ -32,6 +32,7 @@ private:
     std::unique_ptr<PowerSources> power_;
     std::unique_ptr<DesktopAppearance> appearance_;
     std::unique_ptr<XResources> xResources_;
+    std::unique_ptr<WindowSight> windowSight_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<TerminalLauncher> terminal_;

@@ -6,7 +6,10 @@
 # two of them at once on two processors beside a build stretch a four-second test past half a minute.
 string(CONCAT compositorTests "^(GnomeShellApplicationActivations[.](Until|TheExtensionTurnedOn|ExtensionsTurnedOn)|"
     "HeadlessCompositor[.]|KWinApplicationActivations[.]|ForeignToplevelApplicationActivations[.]|KWinWindowSight[.]|GnomeShellWindowSight[.]|"
-    "IdleTimeLinux[.]On|Compositors/|MainOnGnomeShell[.]|AppControllerOnGnomeShell[.])")
+    "IdleTimeLinux[.]On|Compositors/|MainOnGnomeShell[.]|MainOnSway[.]|AppControllerOnGnomeShell[.])")
+# Those that watch a running application's drawing for seconds at a time, several times over: about
+# 40 seconds on a loaded machine.
+set(watchingTests "^(MainOnSway[.])")
 # Those that spend their time starting programs, dozens of them: the install and uninstall scripts
 # and the checkout's judge, the scripts Claude Code runs, a writer killed thirty times mid-write, the
 # application started and ended over and over, a morning of work lived in seconds, a screen reader's
@@ -17,7 +20,9 @@ string(CONCAT programTests "^(Install[.]|ClaudeFaceInstaller[.]|Journals[.]|Laun
     "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|DesktopAppearanceOnKde[.]|Windows/ScreenReaderDesktop[.]|"
     "Screens/WindowChromeOnAScreen[.])")
 foreach(test IN LISTS quillfen_platform_tests_TESTS quillfen_app_tests_TESTS quillfen_desktop_tests_TESTS)
-    if(test MATCHES "${compositorTests}")
+    if(test MATCHES "${watchingTests}")
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 200)
+    elseif(test MATCHES "${compositorTests}")
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 90)
     elseif(test MATCHES "${programTests}")
         set_tests_properties("${test}" PROPERTIES TIMEOUT 200)

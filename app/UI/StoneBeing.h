@@ -49,7 +49,8 @@ QString stoneWords(StoneFace face, bool breathing);
 
 // The breathing stone: calm and neutral faces breathe, strained and open hold still, and
 // nothing moves under reduce motion, nor while the stone cannot be seen (hidden, its window
-// minimised, scrolled out of view), which it resumes from where it stood.
+// minimised, covered, on another desktop or off the screens, scrolled out of view, the screens
+// off or locked), which it resumes from where it stood.
 class StoneBeing : public QWidget {
     Q_OBJECT
 public:

@@ -1,11 +1,14 @@
 #include "UI/VisibilityWatch.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 namespace quillfen {
 
-VisibilityWatch::VisibilityWatch(QWidget& widget, std::function<void(bool)> onChange)
-    : widget_(widget), onChange_(std::move(onChange)) {
+VisibilityWatch::VisibilityWatch(QWidget& widget, std::function<void(bool)> onChange, WindowSightHub& hub)
+    : widget_(widget), onChange_(std::move(onChange)), hub_(hub) {
     follow();
     seen_ = canBeSeen();
 }
@@ -32,12 +35,36 @@ void VisibilityWatch::follow() {
         surface_->installEventFilter(this);
         watched_.emplace_back(surface_.data());
     }
+    followSurface();
+}
+
+void VisibilityWatch::followSurface() {
+    // Asking a surface for its native window would make one: it is asked only once it exists.
+    QWindow* surface = surface_ && surface_->handle() != nullptr ? surface_.data() : nullptr;
+    const WId id = surface != nullptr ? surface->winId() : 0;
+    if (surface == followedSurface_ && id == followedId_) return;
+    following_ = {};
+    hubSeen_ = true;
+    followedSurface_ = surface;
+    followedId_ = id;
+    if (surface == nullptr) return;
+    following_ = hub_.follow(*surface, [this](bool seen) {
+        hubSeen_ = seen;
+        check();
+    });
+    hubSeen_ = following_.seen;
 }
 
 bool VisibilityWatch::canBeSeen() const {
     if (!widget_.isVisible()) return false;
     const QWidget* window = widget_.window();
-    if (window->isMinimized() || withdrawn_) return false;
+    if (window->isMinimized() || withdrawn_ || !hubSeen_) return false;
+    // A window moved wholly off the screens is drawn for nobody.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QRect frame = window->frameGeometry();
+    if (!screens.isEmpty() && std::none_of(screens.begin(), screens.end(),
+                                           [&](QScreen* s) { return s->geometry().intersects(frame); }))
+        return false;
     return !widget_.visibleRegion().isEmpty();
 }
 
@@ -61,6 +88,8 @@ bool VisibilityWatch::eventFilter(QObject* watched, QEvent* event) {
             // would start late.
             if (watched == widget_.window() && !event->spontaneous()) withdrawn_ = false;
             if (widget_.window()->windowHandle() != surface_) follow();
+            else
+                followSurface();
             check();
             break;
         case QEvent::Expose:

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iterator>
 #include <set>
@@ -32,6 +33,7 @@
 #include "support/GLibActionGroup.h"
 #include "support/NotificationCalls.h"
 #include "support/SteppedClock.h"
+#include "support/XDrawingTap.h"
 
 // X11 last: its macros break other headers.
 #include <X11/Xlib.h>
@@ -435,7 +437,7 @@ struct TraylessCopy {
     std::map<std::string, std::string> env = desktop.childEnvironment();
     test::BusConnection bus{test::DesktopSession::current().bus()};
 
-    TraylessCopy() {
+    explicit TraylessCopy(const test::DesktopScreen& screen = {}) : desktop(screen) {
         EXPECT_EQ(desktop.problem(), "");
         EXPECT_TRUE(home.keepAPromise());
         env.insert({"TAVRYN_LOCATION_MODE", "none"});
@@ -772,6 +774,85 @@ TEST(Main, AProgramItStartsGetsTheSessionsOwnEnvironment) {
     std::set_symmetric_difference(child.begin(), child.end(), given.begin(), given.end(),
                                   std::back_inserter(differing));
     EXPECT_EQ(differing, (std::vector<std::pair<std::string, std::string>>{}));
+    kill(app.pid(), SIGTERM);
+    EXPECT_TRUE(exitedWith(app.waitForExit(test::kPatience), 0));
+}
+
+// A window over the whole screen, as a program's in front of every other: nothing composites on
+// this desktop, so the X server itself knows the windows under it for covered.
+class CoveringWindow {
+public:
+    explicit CoveringWindow(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+        if (x_ == nullptr) return;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        const Screen* screen = DefaultScreenOfDisplay(x_);
+        window_ = XCreateWindow(x_, DefaultRootWindow(x_), 0, 0, static_cast<unsigned>(WidthOfScreen(screen)),
+                                static_cast<unsigned>(HeightOfScreen(screen)), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+    }
+    ~CoveringWindow() {
+        if (x_ != nullptr) XCloseDisplay(x_);
+    }
+    CoveringWindow(const CoveringWindow&) = delete;
+    CoveringWindow& operator=(const CoveringWindow&) = delete;
+
+    bool ready() const { return x_ != nullptr; }
+    void cover(bool on) {
+        if (on)
+            XMapRaised(x_, window_);
+        else
+            XUnmapWindow(x_, window_);
+        XSync(x_, False);
+    }
+
+private:
+    Display* x_;
+    Window window_ = 0;
+};
+
+// On a desktop where nothing composites, the stone of the rhythm window rests (draws nothing) within
+// two seconds of the window going out of sight, covered by another or on a desktop not shown, and
+// breathes again once it is back. Its drawing is counted as the X server receives it.
+TEST(Main, TheRhythmWindowsStoneRestsWhileTheWindowIsCoveredOrOnAnotherDesktop) {
+    // A screen the whole window fits on: on a smaller one its stone lies outside what is shown.
+    TraylessCopy copy({1024, 800, 0, std::nullopt});
+    test::XDrawingTap tap(copy.desktop.display());
+    ASSERT_FALSE(tap.display().empty()) << "no display number was free";
+    auto env = copy.env;
+    env["DISPLAY"] = tap.display();
+    // The rhythm window that shows the mirror, and its stone.
+    env["TAVRYN_OBSERVE_ONLY"] = "1";
+    test::ChildProcess app({QUILLFEN_BINARY}, env);
+    ASSERT_TRUE(copy.answers());
+    unsigned long rhythm = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (rhythm = windowTitled(copy.desktop, kRhythmTitle)) != 0; }))
+        << "the rhythm window never showed";
+    EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe";
+
+    CoveringWindow covering(copy.desktop.display());
+    ASSERT_TRUE(covering.ready());
+    const struct {
+        const char* way;
+        std::function<void()> away;
+        std::function<void()> back;
+    } ways[] = {
+        {"covered by another window", [&] { covering.cover(true); }, [&] { covering.cover(false); }},
+        {"on a desktop not shown",
+         [&] {
+             EXPECT_TRUE(xdotool({"set_desktop", "1"}, copy.env));
+         },
+         [&] {
+             EXPECT_TRUE(xdotool({"set_desktop", "0"}, copy.env));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        way.away();
+        EXPECT_TRUE(tap.restWithin(std::chrono::seconds(2))) << "the stone goes on drawing";
+        way.back();
+        EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe again";
+    }
     kill(app.pid(), SIGTERM);
     EXPECT_TRUE(exitedWith(app.waitForExit(test::kPatience), 0));
 }

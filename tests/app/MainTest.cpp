@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "support/SteppedClock.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadShortage.h"
+#include "support/XDrawingTap.h"
 
 #ifdef QUILLFEN_APP_EXECUTABLE
 
@@ -204,6 +206,77 @@ INSTANTIATE_TEST_SUITE_P(Compositors, MainOnXwayland,
                                            XwaylandDesktop{"KWin", Kind::kwin, "KDE"},
                                            XwaylandDesktop{"GnomeShell", Kind::gnomeShell, "GNOME"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On sway the application's windows are X11 windows through Xwayland, which sway keeps mapped and
+// never calls covered: the stone of the rhythm window rests (draws nothing) within two seconds of
+// the window going under another's fullscreen window or onto a workspace not shown, and breathes
+// again once it is shown. Its drawing is counted as Xwayland receives it.
+TEST(MainOnSway, TheRhythmWindowsStoneRestsUnderAFullscreenWindowAndOnAWorkspaceNotShown) {
+    test::HeadlessCompositor sway(Kind::sway);
+    sway.withXwayland();
+    if (auto failure = sway.start()) GTEST_SKIP() << *failure;
+    if (!sway.run({"/usr/bin/test", "-x", QUILLFEN_BINARY})->endsWell())
+        GTEST_SKIP() << "the compositor's user may not run " << QUILLFEN_BINARY;
+
+    // A promise kept: a start from a terminal then shows the rhythm window, as no tray shows the
+    // stone here. Written as the compositor's user would have, whose home it is.
+    const auto& home = sway.home();
+    const auto data = home / ".local/share/org.quillfen.Quillfen";
+    fs::create_directories(data);
+    Promise promise;
+    promise.dayPhrase = "a long morning";
+    promise.moves.push_back({Uuid::random(), MoveLabel::stepOutside, "step outside for five"});
+    ASSERT_TRUE(PromiseStore(std::make_shared<FileLogStore>(data / "promise.json")).save(promise));
+    struct stat owner {};
+    ASSERT_EQ(::stat(home.c_str(), &owner), 0);
+    if (owner.st_uid != ::geteuid()) test::handOver(home / ".local", owner.st_uid);
+
+    test::XDrawingTap tap(sway.xDisplay(), owner.st_uid);
+    ASSERT_FALSE(tap.display().empty()) << "no display number was free";
+    const std::string noBus = "unix:path=" + (home / "no-bus").string();
+    const auto toolkitLeaks = home / "toolkit-leaks.supp";
+    test::writeFile(toolkitLeaks, "leak:QGenericUnixServices::QGenericUnixServices\n");
+    auto app =
+        sway.run({QUILLFEN_BINARY},
+                 {{"XDG_SESSION_TYPE", "wayland"},
+                  {"XDG_CURRENT_DESKTOP", "sway"},
+                  {"DISPLAY", tap.display()},
+                  {"DBUS_SESSION_BUS_ADDRESS", noBus},
+                  {"DBUS_SYSTEM_BUS_ADDRESS", noBus},
+                  {"LSAN_OPTIONS", "suppressions=" + toolkitLeaks.string() + ":fast_unwind_on_malloc=0"},
+                  // The rhythm window that shows the mirror, and its stone.
+                  {"TAVRYN_OBSERVE_ONLY", "1"},
+                  {"TAVRYN_CLOUD_MIND", "0"},
+                  {"TAVRYN_LOCATION_MODE", "none"}});
+    const std::string rhythm = "[title=\"^" + WindowChrome::rhythm(false).title.toStdString() + "$\"]";
+    ASSERT_TRUE(test::waitUntil([&] { return sway.swayCommand(rhythm + " focus") || !app->running(); }));
+    ASSERT_TRUE(app->running()) << "it ended at start";
+    EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe";
+
+    auto cover = sway.window("org.example.Cover");
+    ASSERT_TRUE(test::waitUntil([&] { return sway.swayCommand("[app_id=org.example.Cover] focus"); }));
+    const struct {
+        const char* way;
+        const char* away;
+        const char* back;
+    } ways[] = {
+        {"under a fullscreen window", "[app_id=org.example.Cover] fullscreen enable",
+         "[app_id=org.example.Cover] fullscreen disable"},
+        {"on a workspace not shown", "workspace 2", "workspace 1"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // The window shown beside the other, the stone breathes.
+        EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe";
+        ASSERT_TRUE(sway.swayCommand(way.away));
+        EXPECT_TRUE(tap.restWithin(std::chrono::seconds(2))) << "the stone goes on drawing";
+        ASSERT_TRUE(sway.swayCommand(way.back));
+        EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe again";
+    }
+    ::kill(app->pid(), SIGTERM);
+    const auto status = app->waitForExit(test::kPatience);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+}
 
 // GNOME's own Quit (its dash's, its overview's, its application grid's) on the application it ties
 // the windows to, asked of GNOME Shell itself as a person's click asks it: the application ends with

@@ -53,6 +53,11 @@ public:
     const PrivateBus& bus() const { return *bus_; }
     // The compositor's user's home, where a program run beside it keeps its files.
     const std::filesystem::path& home() const { return home_; }
+    // The X display of its Xwayland, once started with it.
+    std::string xDisplay() const {
+        auto found = environment_.find("DISPLAY");
+        return found == environment_.end() ? std::string() : found->second;
+    }
     // Has sway run `command` (in swaymsg's words); says whether it did.
     bool swayCommand(const std::string& command) const;
 
