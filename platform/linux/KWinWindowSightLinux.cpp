@@ -67,10 +67,16 @@ function seen(window, windows) {
     }
     return true;
 }
+// KWin 5 names each window's X11 id, and its getClient, asked as it takes in a window of Qt's, brings
+// KWin 5.27 down; KWin 6 names no window's id, and finds the window by it.
+function followedWindow(id, windows) {
+    if (workspace.windowList) return workspace.getClient(id);
+    return windows.find(window => window.windowId === id) || null;
+}
 function update(gone) {
     const windows = windowsNow().filter(window => window !== gone);
     for (const id of followed) {
-        const window = workspace.getClient(Number(id));
+        const window = followedWindow(Number(id), windows);
         const now = !!window && window !== gone && seen(window, windows);
         if (told[id] === now) continue;
         told[id] = now;
