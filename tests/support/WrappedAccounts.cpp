@@ -67,7 +67,7 @@ std::optional<std::string> WrappedAccounts::run(const std::string& name, unsigne
                             {"QUILLFEN_DIRECTORY_SLOW_LISTING", std::to_string(directory_->slowListing)}});
     }
     ChildProcess child(argv, environment, kReportFd);
-    std::string said = child.readRest();
+    std::string said = child.readRest(kScriptPatience);
     const auto status = child.waitForExit(kScriptPatience);
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
     return said;
