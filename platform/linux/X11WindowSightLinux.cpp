@@ -20,6 +20,9 @@ namespace {
 
 // A window on every desktop says so with this desktop number.
 constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
+// The window manager's WM_STATE for a window it shows as an icon, or not at all: minimised, or
+// on a workspace not shown (GNOME's Mutter, which names no current desktop on the root).
+constexpr unsigned long kIconicState = 3;
 
 class X11WindowSight final : public WindowSight {
 public:
@@ -30,6 +33,7 @@ public:
         windowDesktopAtom_ = XInternAtom(display, "_NET_WM_DESKTOP", False);
         stateAtom_ = XInternAtom(display, "_NET_WM_STATE", False);
         hiddenAtom_ = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+        wmStateAtom_ = XInternAtom(display, "WM_STATE", False);
         const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
         compositingAtom_ = XInternAtom(display, manager.c_str(), False);
         int opcode = 0, event = 0, error = 0;
@@ -113,7 +117,7 @@ private:
                 const auto& e = event.xproperty;
                 if (e.window == root_ && e.atom == currentDesktopAtom_)
                     desktopChanged = true;
-                else if (e.atom == windowDesktopAtom_ || e.atom == stateAtom_)
+                else if (e.atom == windowDesktopAtom_ || e.atom == stateAtom_ || e.atom == wmStateAtom_)
                     changed.push_back(e.window);
             } else if (event.type == VisibilityNotify) {
                 for (auto& [id, f] : followed_)
@@ -146,7 +150,7 @@ private:
 
     void read(Followed& f) {
         f.desktop = cardinal(f.window, windowDesktopAtom_);
-        f.hidden = false;
+        f.hidden = firstLong(f.window, wmStateAtom_, wmStateAtom_) == kIconicState;
         for (Atom state : atoms(f.window, stateAtom_))
             f.hidden |= state == hiddenAtom_;
     }
@@ -161,14 +165,19 @@ private:
     }
 
     std::optional<unsigned long> cardinal(Window window, Atom property) {
+        return firstLong(window, property, XA_CARDINAL);
+    }
+
+    // The first value of a property of 32-bit values of the type `wanted`.
+    std::optional<unsigned long> firstLong(Window window, Atom property, Atom wanted) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         std::optional<unsigned long> value;
-        if (XGetWindowProperty(connection_->display(), window, property, 0, 1, False, XA_CARDINAL, &type,
+        if (XGetWindowProperty(connection_->display(), window, property, 0, 1, False, wanted, &type,
                                &format, &count, &remaining, &data) == Success &&
-            type == XA_CARDINAL && format == 32 && count == 1 && data != nullptr) {
+            type == wanted && format == 32 && count >= 1 && data != nullptr) {
             // Format-32 properties come back as longs, whatever the width of a long.
             value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFUL;
         }
@@ -201,6 +210,7 @@ private:
     Atom windowDesktopAtom_ = None;
     Atom stateAtom_ = None;
     Atom hiddenAtom_ = None;
+    Atom wmStateAtom_ = None;
     Atom compositingAtom_ = None;
     bool tellsCovering_ = false;
     std::optional<unsigned long> currentDesktop_;

@@ -54,10 +54,9 @@ public:
     // The compositor's user's home, where a program run beside it keeps its files.
     const std::filesystem::path& home() const { return home_; }
     // The X display of its Xwayland, once started with it.
-    std::string xDisplay() const {
-        auto found = environment_.find("DISPLAY");
-        return found == environment_.end() ? std::string() : found->second;
-    }
+    std::string xDisplay() const { return variable("DISPLAY"); }
+    // The authority file its Xwayland asks for, where it asks for one.
+    std::string xAuthority() const { return variable("XAUTHORITY"); }
     // Has sway run `command` (in swaymsg's words); says whether it did.
     bool swayCommand(const std::string& command) const;
 
@@ -82,6 +81,10 @@ public:
     X11Window x11Window(const std::string& application) const;
 
 private:
+    std::string variable(const char* name) const {
+        auto found = environment_.find(name);
+        return found == environment_.end() ? std::string() : found->second;
+    }
     std::filesystem::path place(const std::filesystem::path& program, const std::string& name);
     std::optional<std::string> learnXDisplay();
 

@@ -2,9 +2,11 @@
 
 #include <QDBusMessage>
 
+#include <functional>
 #include <vector>
 
 #include "platform/linux/WindowManagerSightLinux.h"
+#include "platform/linux/WindowSightLinux.h"
 #include "support/CapturedSystemLog.h"
 #include "support/ShellWithExtensions.h"
 
@@ -72,6 +74,66 @@ TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOr
         person(c.hides.method, c.hides.arguments);
         EXPECT_TRUE(told(false));
         person(c.shows.method, c.shows.arguments);
+        EXPECT_TRUE(told(true));
+        EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    }
+}
+
+// With the extension off, what GNOME's window manager writes on the X server still says when a
+// window is minimised or its workspace not shown: Mutter names no current desktop on the root, but
+// marks each window it hides iconic.
+TEST(GnomeShellWindowSight, WithoutTheExtensionTheXServerTellsAWindowOnAWorkspaceNotShownOrMinimised) {
+    ShellWithExtensions session;
+    session.withXwayland = true;
+    if (auto failure = session.start()) GTEST_SKIP() << *failure;
+    auto& connection = *session.connection;
+    auto ours = session.shell.x11Window("org.example.Rhythm");
+    ASSERT_NE(ours.id, 0u);
+    ASSERT_TRUE(session.turnOnTheSwitcher());
+    const auto person = [&](const QString& method, const QVariantList& arguments) {
+        connection.ask(kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
+                       QStringLiteral("org.quillfen.Test.FocusSwitcher"), method, arguments);
+    };
+    const QString rhythm = QStringLiteral("org.example.Rhythm");
+    test::ScopedEnv authority("XAUTHORITY", session.shell.xAuthority().empty()
+                                                ? std::nullopt
+                                                : std::optional(session.shell.xAuthority()));
+    auto sight = makeX11WindowSight(session.shell.xDisplay());
+    ASSERT_NE(sight, nullptr);
+    EXPECT_FALSE(sight->tellsCovering()) << "Xwayland cannot tell a covered window";
+    std::vector<bool> heard;
+    auto following = sight->follow(ours.id, [&](bool seen) { heard.push_back(seen); });
+    test::spinFor(500ms);
+    EXPECT_EQ(heard, std::vector<bool>{}) << "seen from the start, as it is";
+
+    const auto moveTo = [&](int workspace) {
+        return [&, workspace] {
+            session.shell
+                .run({"/usr/bin/xdotool", "set_desktop_for_window", std::to_string(ours.id),
+                      std::to_string(workspace)})
+                ->endsWell();
+        };
+    };
+    const auto ask = [&](const QString& method, QVariantList arguments) {
+        return [&, method, arguments] { person(method, arguments); };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> hides, shows;
+    } cases[] = {
+        {"moved to another workspace", moveTo(1), moveTo(0)},
+        {"another workspace shown", ask("ShowWorkspace", {1}), ask("ShowWorkspace", {0})},
+        {"minimised", ask("Minimize", {rhythm, true}), ask("Minimize", {rhythm, false})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto told = [&](bool seen) {
+            return test::spinUntil([&] { return !heard.empty() && heard.back() == seen; }, 2s);
+        };
+        heard.clear();
+        c.hides();
+        EXPECT_TRUE(told(false));
+        c.shows();
         EXPECT_TRUE(told(true));
         EXPECT_EQ(heard, (std::vector<bool>{false, true}));
     }
