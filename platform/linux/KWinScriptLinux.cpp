@@ -14,7 +14,9 @@ namespace {
 const QString kKWin = QStringLiteral("org.kde.KWin");
 const QString kScriptingPath = QStringLiteral("/Scripting");
 const QString kScripting = QStringLiteral("org.kde.kwin.Scripting");
-constexpr int kCallTimeoutMs = 1000;
+// KWin answers at once when it is well, and later while it is still starting at login or the
+// machine is busy: a second was seen to pass before it took a script.
+constexpr int kCallTimeoutMs = 5000;
 
 }  // namespace
 
