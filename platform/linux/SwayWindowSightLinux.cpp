@@ -32,8 +32,9 @@ constexpr std::uint32_t kEventBit = 0x80000000u;
 constexpr std::uint32_t kLargestMessage = 64u << 20;
 // sway changes what it shows in a transaction, which waits for the clients to draw their new
 // sizes (at most 200 ms by default), and its tree says what is shown: the tree asked at once may
-// still show the old layout, so it is asked once more after this.
-constexpr double kSecondLookSeconds = 0.4;
+// still show the old layout, so it is asked again after these. The last look is for a machine so
+// busy that sway itself finishes late.
+constexpr double kLaterLooksSeconds[] = {0.4, 1.6};
 // The tree nests a few levels per container; one deeper than this is not read.
 constexpr int kDeepestNode = 256;
 
@@ -191,18 +192,22 @@ private:
         scheduleSecondLook();
     }
 
-    void scheduleSecondLook() {
+    void scheduleSecondLook(std::size_t look = 0) {
         if (!delay_) return;
         secondLookWaiting_ = true;
         eventSinceSecondLook_ = false;
         std::weak_ptr<SwayWindowSight*> self = self_;
-        secondLook_ = delay_(kSecondLookSeconds, [self] {
+        const double after = kLaterLooksSeconds[look] - (look == 0 ? 0 : kLaterLooksSeconds[look - 1]);
+        secondLook_ = delay_(after, [self, look] {
             auto source = self.lock();
             if (!source) return;
             SwayWindowSight& s = **source;
             s.secondLookWaiting_ = false;
             s.askForTree();
-            if (s.eventSinceSecondLook_) s.scheduleSecondLook();
+            if (s.eventSinceSecondLook_)
+                s.scheduleSecondLook();
+            else if (look + 1 < std::size(kLaterLooksSeconds))
+                s.scheduleSecondLook(look + 1);
         });
     }
 
