@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
@@ -25,6 +26,14 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kSchemeKey = QStringLiteral("color-scheme");
+// GNOME Shell's own word on animations, which GNOME's settings daemon hands on to GTK's programs:
+// off where the person turned them off, and also where the shell turned them off itself, drawing
+// in software (no GPU) or for a remote desktop that asks it.
+const QString kShell = QStringLiteral("org.gnome.Shell");
+const QString kShellIntrospect = QStringLiteral("/org/gnome/Shell/Introspect");
+const QString kIntrospectInterface = QStringLiteral("org.gnome.Shell.Introspect");
+const QString kAnimationsEnabled = QStringLiteral("AnimationsEnabled");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // Older portals wrap the value of Read in a second variant.
 QVariant unwrap(QVariant value) {
@@ -183,6 +192,19 @@ public:
                           SLOT(settingChanged(QString, QString, QDBusVariant))))
             SystemLog::info("appearance",
                             "the settings portal's changes cannot be followed: as they were at start");
+        // Asked again whenever a shell comes onto the bus: one that restarted may say otherwise.
+        auto* shell = new QDBusServiceWatcher(
+            kShell, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+            this);
+        QObject::connect(shell, &QDBusServiceWatcher::serviceRegistered, this, [this] { readShell(); });
+        QObject::connect(shell, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+            shellAnimationsOff_.reset();
+            tellIfChanged();
+        });
+        if (!bus_.connect(kShell, kShellIntrospect, kProperties, QStringLiteral("PropertiesChanged"), this,
+                          SLOT(shellPropertiesChanged(QString, QVariantMap, QStringList))))
+            SystemLog::info("appearance", "GNOME Shell's changes to its animations cannot be followed");
+        readShell();
         const auto ask = [this](const QString& ns, const QString& key) { read(ns, key); };
         readEach(motionSettings(), ask);
         readEach(textSettings(), ask);
@@ -193,7 +215,7 @@ public:
     bool reduceMotion() const override {
         Answers<bool, 3> motion = motion_;
         if (const KdeGlobals* file = kdeFile()) motion.last[kKdeMotionSetting] = file->reduceMotion();
-        return motion.anyAsks();
+        return motion.anyAsks() || shellAnimationsOff_.value_or(false);
     }
     bool prefersDark() const override { return prefersDark_; }
     std::optional<double> textScale() const override {
@@ -209,6 +231,12 @@ public:
 public slots:
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
         apply(ns, key, unwrap(value.variant()));
+    }
+    void shellPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+        if (interface != kIntrospectInterface) return;
+        const auto found = changed.find(kAnimationsEnabled);
+        if (found == changed.end()) return;
+        takeShellAnswer(unwrap(*found));
     }
 
 private:
@@ -233,6 +261,23 @@ private:
             }
             apply(ns, key, unwrap(reply.value().variant()));
         });
+    }
+
+    // Where no GNOME Shell answers (another desktop, or one too old to say), it has no say.
+    void readShell() {
+        auto call = QDBusMessage::createMethodCall(kShell, kShellIntrospect, kProperties, QStringLiteral("Get"));
+        call << kIntrospectInterface << kAnimationsEnabled;
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            QDBusPendingReply<QDBusVariant> reply = *watcher;
+            if (reply.isError()) return;
+            takeShellAnswer(unwrap(reply.value().variant()));
+        });
+    }
+    void takeShellAnswer(const QVariant& value) {
+        if (std::optional<bool> off = switchedOff(value)) shellAnimationsOff_ = off;
+        tellIfChanged();
     }
 
     // What the application sees of all the answers, to tell it only of a change it would see.
@@ -269,6 +314,7 @@ private:
 
     QDBusConnection bus_;
     Answers<bool, 3> motion_;
+    std::optional<bool> shellAnimationsOff_;
     Answers<double, 2> text_;
     Answers<bool, 2> contrast_;
     bool prefersDark_ = false;

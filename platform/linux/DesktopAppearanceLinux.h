@@ -13,7 +13,9 @@ namespace quillfen {
 // its SettingChanged. Less motion is asked of it three ways, each desktop's own: GNOME's
 // org.gnome.desktop.interface enable-animations, KDE's org.kde.kdeglobals.KDE
 // AnimationDurationFactor (0 is instant) and the portal's own org.freedesktop.appearance
-// reduced-motion. Larger text two ways: GNOME's text-scaling-factor, and KDE's general font
+// reduced-motion; and, where GNOME Shell runs, its own AnimationsEnabled (org.gnome.Shell.Introspect),
+// followed as it changes, which is off also where the shell turned animations off itself (drawing
+// in software). Larger text two ways: GNOME's text-scaling-factor, and KDE's general font
 // (org.kde.kdeglobals.General font) against Plasma's 10 points; GNOME's where both answer. High
 // contrast two ways: GNOME's org.gnome.desktop.a11y.interface high-contrast and the portal's
 // org.freedesktop.appearance contrast. Each keeps its last answer, and a wish holds while any of

@@ -148,6 +148,64 @@ TEST(DesktopAppearanceLinux, EachSettingKeepsItsLastAnswerAsThePortalSaysItChang
     }
 }
 
+// GNOME Shell's own word on animations, as GTK's programs follow it: off where the person or the
+// shell itself (drawing in software) turned them off, followed as it changes, as it leaves the bus
+// and as another shell comes; beside the portal's answers, any of which may still ask.
+TEST(DesktopAppearanceLinux, FollowsGnomeShellsOwnAnimationsAsTheShellComesSaysAndGoes) {
+    PortalScene scene;
+    scene.readAfresh(R"({"settings": [["org.gnome.desktop.interface", "enable-animations", "b", true]]})");
+    int heard = 0;
+    Subscription listening = scene.appearance->subscribe([&] { ++heard; });
+    std::optional<DbusMock> shell;
+    const QString shellName = QStringLiteral("org.gnome.Shell");
+    const auto shellSays = [&](bool animations) {
+        scene.connection.call(shellName, QStringLiteral("/org/gnome/Shell/Introspect"), kMockInterface,
+                              QStringLiteral("UpdateProperties"),
+                              {QStringLiteral("org.gnome.Shell.Introspect"),
+                               QVariantMap{{QStringLiteral("AnimationsEnabled"), animations}}});
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        bool reduce;
+        int heard;
+    } steps[] = {
+        {"a shell that draws in software comes",
+         [&] {
+             shell.emplace(scene.bus, "gnome_shell", R"({"animations": false})");
+             ASSERT_TRUE(scene.connection.waitForName(shellName));
+         },
+         true, 1},
+        {"its animations turned on", [&] { shellSays(true); }, false, 2},
+        {"and off again", [&] { shellSays(false); }, true, 3},
+        {"the shell leaves the bus", [&] { shell.reset(); }, false, 4},
+        {"a shell with animations on comes",
+         [&] {
+             shell.emplace(scene.bus, "gnome_shell", R"({"animations": true})");
+             ASSERT_TRUE(scene.connection.waitForName(shellName));
+         },
+         false, 4},
+        {"the person turns GNOME's animations off",
+         [&] { scene.change("org.gnome.desktop.interface", "enable-animations", false); }, true, 5},
+        {"the shell restarts, too old to say",
+         [&] {
+             shell.reset();
+             shell.emplace(scene.bus, "gnome_shell", "{}");
+             ASSERT_TRUE(scene.connection.waitForName(shellName));
+         },
+         true, 5},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        EXPECT_TRUE(test::spinUntil(
+            [&] { return heard >= s.heard && scene.appearance->reduceMotion() == s.reduce; },
+            std::chrono::seconds(5)));
+        EXPECT_EQ(scene.appearance->reduceMotion(), s.reduce);
+        EXPECT_EQ(heard, s.heard);
+    }
+}
+
 TEST(DesktopAppearanceLinux, TakesTheTextSizeAndContrastEachDesktopStates) {
     const struct {
         const char* name;
