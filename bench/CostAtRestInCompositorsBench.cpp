@@ -13,13 +13,18 @@
 // - nothing of ours: the compositor idling with its Xwayland, which one X client brought up;
 // - the application with only its stone in the tray (a tray on the compositor's bus);
 // - its rhythm window open in front;
+// - on GNOME, that window in front with the shell's animations forced on, where the shell can be
+//   asked so (GNOME 48): drawing in software, as here, GNOME turns its animations off itself and
+//   the stone holds still, as GTK's programs do; with a GPU they are on, and this is what the
+//   breath then asks of the shell, though drawn here in software;
 // - that window covered by another asking to be shown full screen;
 // - that window on another desktop (KWin: a second virtual desktop; GNOME: its next workspace;
 //   sway: workspace 2);
 // - that window minimised (sway has no minimising: its scratchpad hides it instead);
 // - Workrave, where it is installed, as it opens at its start with the same tray.
 // A compositor idles at a cost of its own: what a thing adds is its whole less the whole of the
-// compositor with nothing of ours.
+// compositor with nothing of ours. GNOME Shell runs the application's extension, turned on as a
+// person on GNOME turns it on: through it the application knows a covered window there.
 //
 // How each figure is taken (ProcessCost): CPU seconds an hour from utime and stime of each process
 // of the tree and of the children it waited for; wake-ups a second from the context switches of
@@ -57,9 +62,11 @@
 #include "StartRequest.h"
 #include "Support/Executables.h"
 #include "WindowChrome.h"
+#include "platform/linux/ApplicationActivationsLinux.h"
 #include "support/ChildProcess.h"
 #include "support/HeadlessCompositor.h"
 #include "support/QtTestSupport.h"
+#include "support/ShellExtensions.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -90,7 +97,16 @@ constexpr Desktop kDesktops[] = {
     {"sway", Kind::sway, "sway"},
 };
 
-enum class Scene { nothingOfOurs, trayOnly, inFront, covered, otherDesktop, minimised, workrave };
+enum class Scene {
+    nothingOfOurs,
+    trayOnly,
+    inFront,
+    inFrontAnimated,
+    covered,
+    otherDesktop,
+    minimised,
+    workrave
+};
 
 const char* sceneLabel(Scene scene) {
     switch (scene) {
@@ -100,6 +116,8 @@ const char* sceneLabel(Scene scene) {
             return "application, tray only";
         case Scene::inFront:
             return "rhythm window open, in front";
+        case Scene::inFrontAnimated:
+            return "in front, animations forced on";
         case Scene::covered:
             return "rhythm window covered, full screen";
         case Scene::otherDesktop:
@@ -153,12 +171,23 @@ public:
         // A second virtual desktop, as a Plasma session has by default.
         if (desktop_.kind == Kind::kwin)
             test::writeFile(home / ".config/kwinrc", "[Desktops]\nNumber=2\nRows=1\n");
+        if (desktop_.kind == Kind::gnomeShell)
+            for (const auto& extension : fs::directory_iterator(fs::path(QUILLFEN_GNOME_EXTENSIONS)))
+                compositor_.addShellExtension(extension.path());
+        if (scene_ == Scene::inFrontAnimated && !compositor_.forceAnimations())
+            return "this GNOME Shell cannot be asked for its animations while it draws in software";
         compositor_.withXwayland();
         if (auto failure = compositor_.start()) return failure;
         if (auto failure = startBus()) return failure;
         tray_.emplace(busAddress_, "status_notifier_watcher");
         if (desktop_.kind == Kind::gnomeShell && !leaveTheOverview())
             return "GNOME Shell kept its overview open, where every window and workspace is drawn";
+        if (desktop_.kind == Kind::gnomeShell) {
+            const auto version = gnomeShellMajorVersion(*connection_);
+            test::BusConnection shell(compositor_.bus());
+            if (!version || !test::enable(shell, gnomeFocusExtension(*version)))
+                return "GNOME Shell would not turn the application's extension on";
+        }
 
         if (scene_ == Scene::nothingOfOurs) {
             // sway brings Xwayland up at its first X client, and keeps it; KWin and GNOME Shell at
@@ -464,16 +493,23 @@ void measureOn(const Desktop& desktop, std::chrono::seconds rest, const std::opt
                benchmark::State& state) {
     std::vector<Scene> scenes{Scene::nothingOfOurs, Scene::trayOnly,     Scene::inFront,
                               Scene::covered,       Scene::otherDesktop, Scene::minimised};
+    if (desktop.kind == Kind::gnomeShell) scenes.insert(scenes.begin() + 3, Scene::inFrontAnimated);
     if (workrave) scenes.push_back(Scene::workrave);
     std::vector<std::unique_ptr<ComposedSeat>> seats;
+    std::vector<Scene> measured;
     for (const Scene scene : scenes) {
         seats.push_back(std::make_unique<ComposedSeat>(desktop, scene));
         if (auto failure = seats.back()->start(workrave)) {
             std::printf("\nOn %s: %s: %s; not measured\n", desktop.name, sceneLabel(scene), failure->c_str());
             std::fflush(stdout);
-            return;
+            // A scene only some versions have leaves the others to be measured.
+            if (scene != Scene::inFrontAnimated) return;
+            seats.pop_back();
+            continue;
         }
+        measured.push_back(scene);
     }
+    scenes = measured;
     std::vector<SeatCost> costs;
     for (const auto& seat : seats)
         costs.emplace_back(*seat);
@@ -523,6 +559,9 @@ void measureOn(const Desktop& desktop, std::chrono::seconds rest, const std::opt
                 break;
             case Scene::workrave:
                 goal = "none: a peer, for comparison";
+                break;
+            case Scene::inFrontAnimated:
+                goal = "none: what the breath asks of a shell with a GPU, drawn here in software";
                 break;
             default:
                 goal = "about the tray's " + rounded(tray) + " over base (+" +

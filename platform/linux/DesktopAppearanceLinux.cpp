@@ -37,7 +37,9 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // Older portals wrap the value of Read in a second variant.
 QVariant unwrap(QVariant value) {
-    for (int i = 0; i < 3 && value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++i)
+    for (int i = 0;
+         i < 3 && value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++i)
         value = qvariant_cast<QDBusVariant>(value).variant();
     return value;
 }
@@ -194,8 +196,8 @@ public:
                             "the settings portal's changes cannot be followed: as they were at start");
         // Asked again whenever a shell comes onto the bus: one that restarted may say otherwise.
         auto* shell = new QDBusServiceWatcher(
-            kShell, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
-            this);
+            kShell, bus_,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
         QObject::connect(shell, &QDBusServiceWatcher::serviceRegistered, this, [this] { readShell(); });
         QObject::connect(shell, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
             shellAnimationsOff_.reset();
@@ -265,7 +267,8 @@ private:
 
     // Where no GNOME Shell answers (another desktop, or one too old to say), it has no say.
     void readShell() {
-        auto call = QDBusMessage::createMethodCall(kShell, kShellIntrospect, kProperties, QStringLiteral("Get"));
+        auto call =
+            QDBusMessage::createMethodCall(kShell, kShellIntrospect, kProperties, QStringLiteral("Get"));
         call << kIntrospectInterface << kAnimationsEnabled;
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {

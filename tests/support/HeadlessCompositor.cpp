@@ -100,6 +100,13 @@ void HeadlessCompositor::addShellExtension(const fs::path& folder) {
     fs::copy(folder, extensions / folder.filename(), fs::copy_options::recursive);
 }
 
+bool HeadlessCompositor::forceAnimations() {
+    if (kind_ != Kind::gnomeShell) return false;
+    ChildProcess help({"/usr/bin/gnome-shell", "--help"}, {}, STDOUT_FILENO);
+    forceAnimations_ = help.readRest().find("--force-animations") != std::string::npos;
+    return forceAnimations_;
+}
+
 std::optional<std::string> HeadlessCompositor::start() {
     const char* program = kind_ == Kind::sway ? "sway" : kind_ == Kind::kwin ? "kwin_wayland" : "gnome-shell";
     // Debian's, as the other programs the tests run.
@@ -138,6 +145,7 @@ std::optional<std::string> HeadlessCompositor::start() {
                 "--virtual-monitor",        "640x480",    "--wayland-display",
                 socket_.filename().string()};
         if (!xwayland_) argv.push_back("--no-x11");
+        if (forceAnimations_) argv.push_back("--force-animations");
         // As in a session that systemd started, where the input method's daemon is systemd's to
         // start (StandInUserUnit.cpp says why).
         bus_->activates("org.freedesktop.systemd1", "systemd_user_manager",

@@ -44,6 +44,9 @@ public:
     // With Xwayland, whose DISPLAY (and XAUTHORITY, where it asks for one) `run` then passes:
     // sway and KWin start it at its first X11 client, GNOME Shell at its own start.
     void withXwayland() { xwayland_ = true; }
+    // GNOME Shell's animations on though it draws in software, where it can be asked so (GNOME
+    // 48's --force-animations): as a GNOME with a GPU has them. Says whether this shell can.
+    bool forceAnimations();
 
     // Starts it and waits for its socket; why it could not, or nothing.
     std::optional<std::string> start();
@@ -91,6 +94,7 @@ private:
     Kind kind_;
     bool anotherUser_;
     bool xwayland_ = false;
+    bool forceAnimations_ = false;
     std::optional<PrivateBus> bus_;
     TempDir dir_;
     std::filesystem::path home_;

@@ -198,9 +198,9 @@ TEST(DesktopAppearanceLinux, FollowsGnomeShellsOwnAnimationsAsTheShellComesSaysA
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
         s.step();
-        EXPECT_TRUE(test::spinUntil(
-            [&] { return heard >= s.heard && scene.appearance->reduceMotion() == s.reduce; },
-            std::chrono::seconds(5)));
+        EXPECT_TRUE(
+            test::spinUntil([&] { return heard >= s.heard && scene.appearance->reduceMotion() == s.reduce; },
+                            std::chrono::seconds(5)));
         EXPECT_EQ(scene.appearance->reduceMotion(), s.reduce);
         EXPECT_EQ(heard, s.heard);
     }
