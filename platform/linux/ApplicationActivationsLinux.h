@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QDBusConnection>
+#include <QString>
 
 #include "platform/ApplicationActivations.h"
 #include "platform/linux/SessionType.h"
@@ -39,6 +40,14 @@ std::unique_ptr<ApplicationActivations> makeKWinApplicationActivations(const QDB
 // names the focused application on the session bus with each change of focus. Heard from the
 // moment it is on, and until then `meanwhile` counts what it can, the gap naming the extension.
 // Nothing where no GNOME Shell answers.
+// GNOME Shell on the session bus. Where no shell (or no extension) is there the answer comes at
+// once; a shell that is there but busy (a login's first seconds, a loaded machine) is waited for,
+// or the session would be taken for one that is not GNOME's, or the extension just turned on for
+// one that is off, until the next change.
+inline const QString kGnomeShell = QStringLiteral("org.gnome.Shell");
+inline const QString kGnomeShellPath = QStringLiteral("/org/gnome/Shell");
+inline const QString kGnomeExtensionsInterface = QStringLiteral("org.gnome.Shell.Extensions");
+inline constexpr int kGnomeShellCallTimeoutMs = 5000;
 inline constexpr const char* kGnomeFocusPath = "/org/quillfen/Quillfen/Focus";
 inline constexpr const char* kGnomeFocusInterface = "org.quillfen.Quillfen.Focus";
 std::unique_ptr<ApplicationActivations> makeGnomeShellApplicationActivations(

@@ -12,17 +12,9 @@ namespace quillfen {
 
 namespace {
 
-const QString kShell = QStringLiteral("org.gnome.Shell");
-const QString kShellPath = QStringLiteral("/org/gnome/Shell");
-const QString kExtensionsInterface = QStringLiteral("org.gnome.Shell.Extensions");
-// Where no shell (or no extension) is there the answer comes at once; a shell that is there but busy
-// (a login's first seconds, a loaded machine) is waited for, or the session would be taken for one
-// that is not GNOME's, or the extension just turned on for one that is off, until the next change.
-constexpr int kCallTimeoutMs = 5000;
-
 QDBusMessage shellCall(const QString& path, const QString& interface, const QString& method,
                        const QVariantList& arguments = {}) {
-    auto message = QDBusMessage::createMethodCall(kShell, path, interface, method);
+    auto message = QDBusMessage::createMethodCall(kGnomeShell, path, interface, method);
     message.setArguments(arguments);
     return message;
 }
@@ -51,14 +43,15 @@ public:
                                      std::unique_ptr<ApplicationActivations> meanwhile)
         : bus_(std::move(bus)), extension_(std::move(extension)), meanwhile_(std::move(meanwhile)) {
         // Only the shell's own connection is heard, whoever else sends such a signal.
-        bus_.connect(kShell, QString::fromUtf8(kGnomeFocusPath), QString::fromUtf8(kGnomeFocusInterface),
+        bus_.connect(kGnomeShell, QString::fromUtf8(kGnomeFocusPath), QString::fromUtf8(kGnomeFocusInterface),
                      QStringLiteral("FocusChanged"), this, SLOT(focusChanged(QString)));
-        bus_.connect(kShell, kShellPath, kExtensionsInterface, QStringLiteral("ExtensionStateChanged"), this,
+        bus_.connect(kGnomeShell, kGnomeShellPath, kGnomeExtensionsInterface,
+                     QStringLiteral("ExtensionStateChanged"), this,
                      SLOT(extensionStateChanged(QString, QVariantMap)));
         forward_ = meanwhile_->subscribe([this] {
             if (!on_) listeners_.notify();
         });
-        answered(focusedIn(bus_.call(focusedApplicationCall(), QDBus::Block, kCallTimeoutMs)));
+        answered(focusedIn(bus_.call(focusedApplicationCall(), QDBus::Block, kGnomeShellCallTimeoutMs)));
     }
 
     Subscription subscribe(std::function<void()> onActivation) override {
@@ -84,8 +77,8 @@ private slots:
     void extensionStateChanged(const QString& uuid, const QVariantMap&) {
         if (uuid.toStdString() != extension_) return;
         // Whether it reports now is what counts, whatever state the shell names.
-        auto* watcher =
-            new QDBusPendingCallWatcher(bus_.asyncCall(focusedApplicationCall(), kCallTimeoutMs), this);
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus_.asyncCall(focusedApplicationCall(), kGnomeShellCallTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
             call->deleteLater();
             answered(focusedIn(call->reply()));
@@ -130,9 +123,9 @@ private:
 std::optional<int> gnomeShellMajorVersion(const QDBusConnection& sessionBus) {
     if (!sessionBus.isConnected()) return std::nullopt;
     const QDBusMessage reply =
-        sessionBus.call(shellCall(kShellPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                  QStringLiteral("Get"), {kShell, QStringLiteral("ShellVersion")}),
-                        QDBus::Block, kCallTimeoutMs);
+        sessionBus.call(shellCall(kGnomeShellPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {kGnomeShell, QStringLiteral("ShellVersion")}),
+                        QDBus::Block, kGnomeShellCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return std::nullopt;
     const QString version = reply.arguments().front().value<QDBusVariant>().variant().toString();
     bool number = false;

@@ -14,14 +14,8 @@ namespace quillfen {
 
 namespace {
 
-const QString kShell = QStringLiteral("org.gnome.Shell");
-const QString kShellPath = QStringLiteral("/org/gnome/Shell");
-const QString kExtensionsInterface = QStringLiteral("org.gnome.Shell.Extensions");
-// As the focus source waits: a shell that is there but busy is waited for.
-constexpr int kCallTimeoutMs = 5000;
-
 QDBusMessage sightCall(const QString& method, std::uint64_t window) {
-    auto message = QDBusMessage::createMethodCall(kShell, QString::fromUtf8(kGnomeSightPath),
+    auto message = QDBusMessage::createMethodCall(kGnomeShell, QString::fromUtf8(kGnomeSightPath),
                                                   QString::fromUtf8(kGnomeSightInterface), method);
     message.setArguments({QVariant::fromValue(qulonglong(window))});
     return message;
@@ -35,11 +29,12 @@ class GnomeShellWindowSight final : public QObject, public WindowSight {
 
 public:
     GnomeShellWindowSight(QDBusConnection bus, std::string extension)
-        : bus_(std::move(bus)), extension_(std::move(extension)), watcher_(kShell, bus_) {
+        : bus_(std::move(bus)), extension_(std::move(extension)), watcher_(kGnomeShell, bus_) {
         // Only the shell's own connection is heard, whoever else sends such a signal.
-        bus_.connect(kShell, QString::fromUtf8(kGnomeSightPath), QString::fromUtf8(kGnomeSightInterface),
+        bus_.connect(kGnomeShell, QString::fromUtf8(kGnomeSightPath), QString::fromUtf8(kGnomeSightInterface),
                      QStringLiteral("SightChanged"), this, SLOT(sightChanged(qulonglong, bool)));
-        bus_.connect(kShell, kShellPath, kExtensionsInterface, QStringLiteral("ExtensionStateChanged"), this,
+        bus_.connect(kGnomeShell, kGnomeShellPath, kGnomeExtensionsInterface,
+                     QStringLiteral("ExtensionStateChanged"), this,
                      SLOT(extensionStateChanged(QString, QVariantMap)));
         connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { askAgain(); });
     }
@@ -104,10 +99,10 @@ private:
 // Whether the running extension offers the sight: the shell describes each object it has on the
 // bus.
 bool extensionAnswers(const QDBusConnection& bus) {
-    const auto message = QDBusMessage::createMethodCall(kShell, QString::fromUtf8(kGnomeSightPath),
+    const auto message = QDBusMessage::createMethodCall(kGnomeShell, QString::fromUtf8(kGnomeSightPath),
                                                         QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                                         QStringLiteral("Introspect"));
-    const QDBusMessage reply = bus.call(message, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = bus.call(message, QDBus::Block, kGnomeShellCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
            reply.arguments().front().toString().contains(QString::fromUtf8(kGnomeSightInterface));
 }
