@@ -605,30 +605,6 @@ TEST(Main, TheMenuEntrysSettingsAndQuitReachTheRunningCopy) {
     }
 }
 
-// A window's pixels as the X server shows them; none once it is gone or unmapped.
-QImage pixelsOf(const std::string& display, unsigned long window) {
-    Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return {};
-    // A window gone meanwhile is no fault of this process.
-    const auto handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    QImage pixels;
-    XWindowAttributes shown{};
-    XImage* image = XGetWindowAttributes(x, window, &shown) != 0 && shown.map_state == IsViewable
-                        ? XGetImage(x, window, 0, 0, shown.width, shown.height, AllPlanes, ZPixmap)
-                        : nullptr;
-    if (image != nullptr) {
-        pixels = QImage(shown.width, shown.height, QImage::Format_RGB32);
-        for (int row = 0; row < shown.height; ++row)
-            for (int column = 0; column < shown.width; ++column)
-                pixels.setPixel(column, row, 0xff000000u | (XGetPixel(image, column, row) & 0xffffffu));
-        XDestroyImage(image);
-    }
-    XSync(x, False);
-    XSetErrorHandler(handler);
-    XCloseDisplay(x);
-    return pixels;
-}
-
 // A person's first start on the keyboard alone, motion reduced so that only the keys change the
 // picture: Tab shows on the real window a ring two pixels strong round the way on, Escape puts
 // the window away at once, and a start of the application brings it back at its step.
@@ -649,15 +625,16 @@ TEST(Main, TheFirstStartIsWalkedWithTabPutAwayWithEscapeAndBackAsItWasWhenStarte
     auto firstStartShows = [&] {
         test::ChildProcess active({"xdotool", "getactivewindow"}, env, STDOUT_FILENO);
         window = std::strtoul(active.readRest().c_str(), nullptr, 10);
-        return pixelsOf(desktop.display(), window).width() == OnboardingScreen::kWidth;
+        return test::windowPixels(desktop.display(), window).width() == OnboardingScreen::kWidth;
     };
     ASSERT_TRUE(test::waitUntil(firstStartShows)) << "no first start";
-    const QImage opened = pixelsOf(desktop.display(), window);
+    const QImage opened = test::windowPixels(desktop.display(), window);
 
     ASSERT_TRUE(xdotool({"key", "Tab"}, env));
     test::Changes ring;
     EXPECT_TRUE(test::waitUntil([&] {
-        ring = test::changesAtThreeToOne(opened, pixelsOf(desktop.display(), window), opened.rect());
+        ring =
+            test::changesAtThreeToOne(opened, test::windowPixels(desktop.display(), window), opened.rect());
         return ring.pixels > 0;
     })) << "Tab showed nothing";
     EXPECT_GE(ring.pixels, 3 * (ring.box.width() + ring.box.height()))
@@ -667,15 +644,15 @@ TEST(Main, TheFirstStartIsWalkedWithTabPutAwayWithEscapeAndBackAsItWasWhenStarte
     ASSERT_TRUE(xdotool({"key", "Return"}, env));
     auto top = [](const QImage& picture) { return picture.copy(0, 0, picture.width(), 200); };
     QImage left;
-    EXPECT_TRUE(
-        test::waitUntil([&] { return top(left = pixelsOf(desktop.display(), window)) != top(opened); }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return top(left = test::windowPixels(desktop.display(), window)) != top(opened); }));
     ASSERT_TRUE(xdotool({"key", "Escape"}, env));
-    EXPECT_TRUE(test::waitUntil([&] { return pixelsOf(desktop.display(), window).isNull(); }))
+    EXPECT_TRUE(test::waitUntil([&] { return test::windowPixels(desktop.display(), window).isNull(); }))
         << "still open";
     test::ChildProcess again({QUILLFEN_BINARY}, env);
     EXPECT_TRUE(exitedWith(again.waitForExit(test::kPatience), 0));
     EXPECT_TRUE(test::waitUntil([&] {
-        return firstStartShows() && top(pixelsOf(desktop.display(), window)) == top(left);
+        return firstStartShows() && top(test::windowPixels(desktop.display(), window)) == top(left);
     })) << "the first start did not come back at its step";
     kill(app.pid(), SIGTERM);
     EXPECT_TRUE(exitedWith(app.waitForExit(test::kPatience), 0));
