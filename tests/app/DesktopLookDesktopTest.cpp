@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/AccessibilityBus.h"
+#include "support/Contrast.h"
 #include "support/DesktopSession.h"
 #include "support/QtTestSupport.h"
 
@@ -67,6 +68,40 @@ public:
             return last && done(*last);
         });
         return last;
+    }
+
+    // How its text that starts with `words` stands out, as the screen shows it: its darkest
+    // pixel against the lightest around it, WCAG's 1 to 21; none until both show.
+    std::optional<double> contrastOf(const std::string& words) {
+        const auto tree = test::readAccessibleTree(app_->pid(), env_);
+        if (!tree) return std::nullopt;
+        const auto* window =
+            tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
+        const auto* text =
+            tree->find([&](const auto& n) { return n.name.rfind(words, 0) == 0 && n.extents; });
+        const auto shown = desktop_.windowsOf(app_->pid());
+        const auto settings = std::find_if(shown.begin(), shown.end(),
+                                           [](const auto& w) { return w.title == "Tavryn, settings"; });
+        if (window == nullptr || text == nullptr || settings == shown.end() || (*window->extents)[2] <= 0)
+            return std::nullopt;
+        // The reader has places in the toolkit's units; the window's width in both tells a pixel.
+        const double pixels = double(settings->client.width()) / (*window->extents)[2];
+        const auto& e = *text->extents;
+        const QImage picture = test::windowPixels(desktop_.display(), settings->window);
+        const QRect box = QRectF(e[0] * pixels - settings->client.x(), e[1] * pixels - settings->client.y(),
+                                 e[2] * pixels, e[3] * pixels)
+                              .toAlignedRect() &
+                          picture.rect();
+        if (box.isEmpty()) return std::nullopt;
+        auto lightness = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); };
+        QRgb darkest = qRgb(255, 255, 255), lightest = qRgb(0, 0, 0);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (lightness(c) < lightness(darkest)) darkest = c;
+                if (lightness(c) > lightness(lightest)) lightest = c;
+            }
+        return test::contrastRatio(darkest, lightest);
     }
 
     void portalSays(const char* ns, const char* key, const QVariant& value) {
@@ -149,6 +184,28 @@ TEST(DesktopLook, AnOpenWindowsTextFollowsTheDesktopsTextSizeAsItChanges) {
         EXPECT_TRUE(grownBy(*after, *before, factor))
             << after->headingHeight << " against " << before->headingHeight;
         EXPECT_EQ(after->windowWidth, before->windowWidth);
+    }
+}
+
+// Asked for high contrast while the settings are open, their quiet text darkens to 4.5:1 on the
+// page, and lightens again as the desktop stops asking.
+TEST(DesktopLook, AnOpenWindowsQuietTextDarkensWhileTheDesktopAsksForHighContrast) {
+    SettingsOnADesktop copy(R"({"settings": [["org.freedesktop.appearance", "contrast", "u", 0]]})",
+                            std::nullopt);
+    const std::string footer = "How often it may speak";
+    std::optional<double> normal;
+    ASSERT_TRUE(test::waitUntil([&] { return (normal = copy.contrastOf(footer)).has_value(); }))
+        << "the settings' footer never showed to the reader";
+    for (const unsigned contrast : {1u, 0u}) {
+        SCOPED_TRACE(contrast);
+        copy.portalSays("org.freedesktop.appearance", "contrast", QVariant::fromValue(contrast));
+        std::optional<double> seen;
+        EXPECT_TRUE(test::waitUntil([&] {
+            seen = copy.contrastOf(footer);
+            return seen &&
+                   (contrast != 0 ? *seen >= 4.5 && *seen >= *normal + 1 : std::abs(*seen - *normal) < 0.1);
+        })) << (seen ? *seen : 0)
+            << ":1 against " << *normal << ":1 before";
     }
 }
 

@@ -27,6 +27,7 @@
 #include "Support/ChildEnvironment.h"
 #include "Support/Iso8601.h"
 #include "UI/OnboardingScreen.h"
+#include "support/AccessibilityBus.h"
 #include "support/Contrast.h"
 #include "support/DesktopEntryValidation.h"
 #include "support/DesktopSession.h"
@@ -605,38 +606,30 @@ TEST(Main, TheMenuEntrysSettingsAndQuitReachTheRunningCopy) {
     }
 }
 
-// A window's pixels as the X server shows them; none once it is gone or unmapped.
-QImage pixelsOf(const std::string& display, unsigned long window) {
-    Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return {};
-    // A window gone meanwhile is no fault of this process.
-    const auto handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    QImage pixels;
-    XWindowAttributes shown{};
-    XImage* image = XGetWindowAttributes(x, window, &shown) != 0 && shown.map_state == IsViewable
-                        ? XGetImage(x, window, 0, 0, shown.width, shown.height, AllPlanes, ZPixmap)
-                        : nullptr;
-    if (image != nullptr) {
-        pixels = QImage(shown.width, shown.height, QImage::Format_RGB32);
-        for (int row = 0; row < shown.height; ++row)
-            for (int column = 0; column < shown.width; ++column)
-                pixels.setPixel(column, row, 0xff000000u | (XGetPixel(image, column, row) & 0xffffffu));
-        XDestroyImage(image);
-    }
-    XSync(x, False);
-    XSetErrorHandler(handler);
-    XCloseDisplay(x);
-    return pixels;
+// Where the keyboard's focus stands in an application, as a screen reader hears it: the control's
+// place in the tree and its name.
+struct Focus {
+    std::string path, name;
+};
+std::optional<Focus> focusOf(pid_t pid, const std::map<std::string, std::string>& env) {
+    const auto tree = test::readAccessibleTree(pid, env);
+    const test::AccessibleNode* focused =
+        tree ? tree->find([](const auto& n) { return n.has("focused") && n.has("showing"); }) : nullptr;
+    if (focused == nullptr) return std::nullopt;
+    return Focus{focused->path, focused->name};
 }
 
 // A person's first start on the keyboard alone, motion reduced so that only the keys change the
-// picture: Tab shows on the real window a ring two pixels strong round the way on, Escape puts
-// the window away at once, and a start of the application brings it back at its step.
+// picture: Tab shows on the real window a ring two pixels strong round the way on; the person goes
+// on with Tab and Return to the note, writes their own day in its words, and Escape puts the
+// window away at once. A start of the application brings it back at its step, the words in it.
 TEST(Main, TheFirstStartIsWalkedWithTabPutAwayWithEscapeAndBackAsItWasWhenStartedAgain) {
     test::TestHome home;
     test::TraylessDesktop desktop({1024, 800, 0, std::nullopt});
     ASSERT_EQ(desktop.problem(), "");
     test::PrivateBus bus;
+    test::AccessibilityBus a11y(bus, desktop.display());
+    ASSERT_EQ(a11y.problem(), "");
     test::DbusMock portal(
         bus, "settings_portal",
         R"({"settings": [["org.gnome.desktop.interface", "enable-animations", "b", false]]})");
@@ -649,34 +642,72 @@ TEST(Main, TheFirstStartIsWalkedWithTabPutAwayWithEscapeAndBackAsItWasWhenStarte
     auto firstStartShows = [&] {
         test::ChildProcess active({"xdotool", "getactivewindow"}, env, STDOUT_FILENO);
         window = std::strtoul(active.readRest().c_str(), nullptr, 10);
-        return pixelsOf(desktop.display(), window).width() == OnboardingScreen::kWidth;
+        return test::windowPixels(desktop.display(), window).width() == OnboardingScreen::kWidth;
     };
     ASSERT_TRUE(test::waitUntil(firstStartShows)) << "no first start";
-    const QImage opened = pixelsOf(desktop.display(), window);
+    const QImage opened = test::windowPixels(desktop.display(), window);
 
     ASSERT_TRUE(xdotool({"key", "Tab"}, env));
     test::Changes ring;
     EXPECT_TRUE(test::waitUntil([&] {
-        ring = test::changesAtThreeToOne(opened, pixelsOf(desktop.display(), window), opened.rect());
+        ring =
+            test::changesAtThreeToOne(opened, test::windowPixels(desktop.display(), window), opened.rect());
         return ring.pixels > 0;
     })) << "Tab showed nothing";
     EXPECT_GE(ring.pixels, 3 * (ring.box.width() + ring.box.height()))
         << ring.box.width() << " x " << ring.box.height();
 
-    // The next step's marks, name and headline, in its top lines, tell it from the first.
-    ASSERT_TRUE(xdotool({"key", "Return"}, env));
+    // Where the focus stands once a key has moved it: a step taken, a control pressed or passed.
+    std::optional<Focus> at;
+    ASSERT_TRUE(test::waitUntil([&] { return (at = focusOf(app.pid(), env)).has_value(); }));
+    auto press = [&](const std::string& key) {
+        const std::string from = at->path;
+        if (!xdotool({"key", key}, env)) return false;
+        return test::waitUntil([&] { return (at = focusOf(app.pid(), env)) && at->path != from; });
+    };
+    // Tab until the control of that name has the focus; a step holds a dozen at most.
+    auto tabTo = [&](const std::string& name) {
+        for (int presses = 0; presses <= 12 && at->name != name; ++presses)
+            if (!press("Tab")) return false;
+        return at->name == name;
+    };
+    using Beat = OnboardingBeat;
+    for (const std::string_view way :
+         {OnboardingBeats::primaryAction(Beat::recognition), OnboardingBeats::primaryAction(Beat::reading),
+          OnboardingBeats::primaryAction(Beat::workSources),
+          OnboardingBeats::primaryAction(Beat::optionalContext),
+          OnboardingBeats::primaryAction(Beat::boundary),
+          *OnboardingBeats::secondaryAction(Beat::oneMoment)}) {
+        ASSERT_TRUE(tabTo(std::string(way))) << way << ", not " << at->name;
+        ASSERT_TRUE(press("Return")) << way;
+    }
+    const std::string words = "a long Monday";
+    auto written = [&]() -> std::string {
+        const auto tree = test::readAccessibleTree(app.pid(), env);
+        const test::AccessibleNode* field = nullptr;
+        if (tree)
+            field = tree->find([](const auto& n) {
+                return n.role == "text" && n.name == "the day, in your own words" && n.has("showing");
+            });
+        return field != nullptr ? field->text.value_or("") : "<no field>";
+    };
+    ASSERT_TRUE(tabTo("write your own day")) << at->name;
+    ASSERT_TRUE(press("space"));
+    ASSERT_TRUE(tabTo("the day, in your own words")) << at->name;
+    ASSERT_TRUE(xdotool({"type", words}, env));
+    EXPECT_TRUE(test::waitUntil([&] { return written() == words; })) << written();
+
     auto top = [](const QImage& picture) { return picture.copy(0, 0, picture.width(), 200); };
-    QImage left;
-    EXPECT_TRUE(
-        test::waitUntil([&] { return top(left = pixelsOf(desktop.display(), window)) != top(opened); }));
+    const QImage left = test::windowPixels(desktop.display(), window);
     ASSERT_TRUE(xdotool({"key", "Escape"}, env));
-    EXPECT_TRUE(test::waitUntil([&] { return pixelsOf(desktop.display(), window).isNull(); }))
+    EXPECT_TRUE(test::waitUntil([&] { return test::windowPixels(desktop.display(), window).isNull(); }))
         << "still open";
     test::ChildProcess again({QUILLFEN_BINARY}, env);
     EXPECT_TRUE(exitedWith(again.waitForExit(test::kPatience), 0));
     EXPECT_TRUE(test::waitUntil([&] {
-        return firstStartShows() && top(pixelsOf(desktop.display(), window)) == top(left);
+        return firstStartShows() && top(test::windowPixels(desktop.display(), window)) == top(left);
     })) << "the first start did not come back at its step";
+    EXPECT_TRUE(test::waitUntil([&] { return written() == words; })) << written();
     kill(app.pid(), SIGTERM);
     EXPECT_TRUE(exitedWith(app.waitForExit(test::kPatience), 0));
 }

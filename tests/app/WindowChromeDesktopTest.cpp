@@ -43,12 +43,15 @@ std::string describe(const std::vector<test::FramedWindow>& windows) {
     return out.str();
 }
 
-bool isButton(const test::AccessibleNode& node) {
-    return node.role.find("button") != std::string::npos || node.role == "check box" || node.role == "switch";
+// What a person moves to: a button, a switch, and whatever else takes the focus, as a view that
+// scrolls does for the keys that scroll it.
+bool isControl(const test::AccessibleNode& node) {
+    return node.role.find("button") != std::string::npos || node.role == "check box" ||
+           node.role == "switch" || node.has("focusable");
 }
 
 // Once the application shows a window titled `title` (any, without one), its windows have their
-// frames inside the work area; each button a reader can move to in the active one lies inside the
+// frames inside the work area; each control a reader can move to in the active one lies inside the
 // work area and that window's frame once it has the focus, scrolled into view where need be.
 void expectEveryWindowAndButtonInside(const test::TraylessDesktop& desktop, const test::ChildProcess& app,
                                       const std::map<std::string, std::string>& env,
@@ -73,7 +76,7 @@ void expectEveryWindowAndButtonInside(const test::TraylessDesktop& desktop, cons
         if (tree)
             for (const auto& child : tree->children)
                 if (child.has("active") && (!title || child.name == *title)) window = &child;
-        return window && window->find([](const auto& n) { return isButton(n) && n.has("visible"); });
+        return window && window->find([](const auto& n) { return isControl(n) && n.has("visible"); });
     }));
     // The reader is handed places in the toolkit's own units: the window's width in both tells
     // how many pixels one is.
@@ -87,19 +90,19 @@ void expectEveryWindowAndButtonInside(const test::TraylessDesktop& desktop, cons
                 window->extents)
         << describe(shown);
     const double pixels = double(shownActive->client.width()) / (*window->extents)[2];
-    std::vector<std::string> buttons;
+    std::vector<std::string> controls;
     window->visit([&](const test::AccessibleNode& n) {
-        if (isButton(n) && n.has("visible") && n.has("focusable") && n.has("enabled"))
-            buttons.push_back(n.path);
+        if (isControl(n) && n.has("visible") && n.has("focusable") && n.has("enabled"))
+            controls.push_back(n.path);
     });
-    for (const std::string& path : buttons) {
+    for (const std::string& path : controls) {
         const auto focused = test::readAccessibleTree(app.pid(), env, path);
-        const test::AccessibleNode* button =
+        const test::AccessibleNode* control =
             focused ? focused->find([&](const auto& n) { return n.path == path; }) : nullptr;
-        ASSERT_NE(button, nullptr) << path;
-        SCOPED_TRACE(button->name + " at " + path);
-        ASSERT_TRUE(button->has("focused") && button->extents);
-        const auto& e = *button->extents;
+        ASSERT_NE(control, nullptr) << path;
+        SCOPED_TRACE(control->role + " \"" + control->name + "\" at " + path);
+        ASSERT_TRUE(control->has("focused") && control->extents);
+        const auto& e = *control->extents;
         const QRect place =
             QRectF(e[0] * pixels, e[1] * pixels, e[2] * pixels, e[3] * pixels).toAlignedRect();
         EXPECT_TRUE(area.contains(place) && shownActive->frame.contains(place))
@@ -112,8 +115,10 @@ class WindowChromeOnAScreen : public ::testing::TestWithParam<Screen> {};
 
 // Every window of the application fits the screen it opens on, at any scale and text size: where
 // its size is more than the work area holds, it opens at what fits, its frame inside the work area,
-// and its content scrolls, each button reached by moving the focus to it. On each screen: the first
-// start's window, and past it the rhythm window and the settings the menu entry's action opens.
+// and its content scrolls, each control reached by moving the focus to it. On each screen: the
+// first start's window, and past it the rhythm window in both its forms (the mirror while the
+// application only observes, what it sees while it may speak) and the settings the menu entry's
+// action opens.
 TEST_P(WindowChromeOnAScreen, EveryWindowAndEveryButtonLiesInsideTheWorkAreaOfTheScreenItOpensOn) {
     const Screen& s = GetParam();
     test::TestHome home;
@@ -135,14 +140,20 @@ TEST_P(WindowChromeOnAScreen, EveryWindowAndEveryButtonLiesInsideTheWorkAreaOfTh
         expectEveryWindowAndButtonInside(desktop, app, env, std::nullopt);
     }
     ASSERT_TRUE(home.keepAPromise());
-    test::ChildProcess app({QUILLFEN_BINARY}, env);
-    expectEveryWindowAndButtonInside(desktop, app, env, "Tavryn, your rhythm");
-    test::ChildProcess start(test::execOf(*DesktopEntry::text(QUILLFEN_BINARY), "[Desktop Action settings]"),
-                             env);
-    EXPECT_TRUE(start.waitForExit(test::kPatience));
-    expectEveryWindowAndButtonInside(desktop, app, env, "Tavryn, settings");
-    kill(app.pid(), SIGTERM);
-    EXPECT_TRUE(app.waitForExit(test::kPatience));
+    for (const bool observeOnly : {false, true}) {
+        SCOPED_TRACE(observeOnly ? "the mirror" : "what it sees, while it may speak");
+        env["TAVRYN_OBSERVE_ONLY"] = observeOnly ? "1" : "0";
+        test::ChildProcess app({QUILLFEN_BINARY}, env);
+        expectEveryWindowAndButtonInside(desktop, app, env, "Tavryn, your rhythm");
+        if (observeOnly) {
+            test::ChildProcess start(
+                test::execOf(*DesktopEntry::text(QUILLFEN_BINARY), "[Desktop Action settings]"), env);
+            EXPECT_TRUE(start.waitForExit(test::kPatience));
+            expectEveryWindowAndButtonInside(desktop, app, env, "Tavryn, settings");
+        }
+        kill(app.pid(), SIGTERM);
+        EXPECT_TRUE(app.waitForExit(test::kPatience));
+    }
 }
 
 // 1366 x 768 under a top bar; 1920 x 1080 at twice the scale, as Qt is asked for it and as GNOME

@@ -235,7 +235,7 @@ std::vector<FramedWindow> TraylessDesktop::windowsOf(pid_t pid) const {
         shown.push_back(
             {title != nullptr ? title : "",
              inside.adjusted(int(-extents[0]), int(-extents[2]), int(extents[1]), int(extents[3])), inside,
-             !active.empty() && active[0] == client});
+             !active.empty() && active[0] == client, window});
         if (title != nullptr) XFree(title);
     }
     return shown;
@@ -250,6 +250,29 @@ std::map<std::string, std::string> TraylessDesktop::childEnvironment() const {
 namespace {
 [[maybe_unused]] auto* const desktopSession = ::testing::AddGlobalTestEnvironment(new DesktopSession);
 }  // namespace
+
+QImage windowPixels(const std::string& display, unsigned long window) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return {};
+    // A window gone meanwhile is no fault of this process.
+    const auto handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    QImage pixels;
+    XWindowAttributes shown{};
+    XImage* image = XGetWindowAttributes(x, window, &shown) != 0 && shown.map_state == IsViewable
+                        ? XGetImage(x, window, 0, 0, shown.width, shown.height, AllPlanes, ZPixmap)
+                        : nullptr;
+    if (image != nullptr) {
+        pixels = QImage(shown.width, shown.height, QImage::Format_RGB32);
+        for (int row = 0; row < shown.height; ++row)
+            for (int column = 0; column < shown.width; ++column)
+                pixels.setPixel(column, row, 0xff000000u | (XGetPixel(image, column, row) & 0xffffffu));
+        XDestroyImage(image);
+    }
+    XSync(x, False);
+    XSetErrorHandler(handler);
+    XCloseDisplay(x);
+    return pixels;
+}
 
 unsigned long findWindowOfClassBelow(const std::string& display, const std::string& ownerClass,
                                      const std::string& childClass) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -66,6 +67,8 @@ struct FramedWindow {
     QRect frame;
     QRect client;
     bool active = false;
+    // The program's own X window, for `windowPixels`.
+    unsigned long window = 0;
 };
 
 // A desktop whose session has no tray, as GNOME has none without an extension: a virtual X server
@@ -98,6 +101,9 @@ private:
 // (trayer's panel, say); 0 when there is none.
 unsigned long findWindowOfClassBelow(const std::string& display, const std::string& ownerClass,
                                      const std::string& childClass);
+
+// A window's pixels as the X server of `display` shows them; none once it is gone or unmapped.
+QImage windowPixels(const std::string& display, unsigned long window);
 
 // Waits until the window manager has handled everything the X server did before the call, and
 // this process's Qt everything the server sent it by then, so that a check that something did

@@ -10,6 +10,7 @@
 #include "Mind/MindConnection.h"
 #include "UI/DevInspectView.h"
 #include "UI/InspectModel.h"
+#include "UI/InspectView.h"
 #include "UI/MirrorModel.h"
 #include "UI/MirrorPanel.h"
 #include "UI/OnboardingScreen.h"
@@ -181,6 +182,13 @@ TEST(FocusRing, TabWalksTheRhythmSettingsAndPanelWindowsInReadingOrderWithARingO
              return makeWindow(new MirrorPanel(m.mirror, m.inspect, {[] {}, [] {}, [] {}}, m.clock, nullptr,
                                                m.motion.driver),
                                WindowChrome::rhythm(false));
+         },
+         [](Models& m) {
+             m.inspect.setSensingNotes({{"I can't see when you step away.", "sudo apt install xprintidle"}});
+         }},
+        {"rhythm, while it may speak, with a sensing note",
+         [](Models& m) {
+             return makeWindow(new InspectView(m.inspect, m.clock), WindowChrome::rhythm(false));
          },
          [](Models& m) {
              m.inspect.setSensingNotes({{"I can't see when you step away.", "sudo apt install xprintidle"}});

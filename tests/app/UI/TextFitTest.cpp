@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "UI/InspectModel.h"
+#include "UI/InspectView.h"
 #include "UI/MirrorModel.h"
 #include "UI/MirrorPanel.h"
 #include "UI/OnboardingScreen.h"
@@ -54,6 +55,8 @@ struct ViewScene {
                                              clock, nullptr, motion.driver);
     }
 
+    void openRhythmWhileItMaySpeak() { view = std::make_unique<InspectView>(inspect, clock); }
+
     test::FixedClock clock{test::at("2026-03-04T15:20:00Z")};
     InspectModel inspect{test::at("2026-03-04T15:20:00Z")};
     MirrorModel mirror;
@@ -97,12 +100,14 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
          }},
         {"a login switch that cannot take effect",
          [](ViewScene& s) {
-             s.settings.setLoginRefusal("Not started at login: others may change /srv/margarethe.vandersloot (its "
-                                        "group familyshare may write it). Install Quillfen in a folder only you and "
-                                        "the system may change, such as ~/.local, to allow it.");
+             s.settings.setLoginRefusal(
+                 "Not started at login: others may change /srv/margarethe.vandersloot (its "
+                 "group familyshare may write it). Install Quillfen in a folder only you and "
+                 "the system may change, such as ~/.local, to allow it.");
              s.openSettings();
          }},
         {"the rhythm window", [](ViewScene& s) { s.openRhythm(); }},
+        {"the rhythm window while it may speak", [](ViewScene& s) { s.openRhythmWhileItMaySpeak(); }},
         {"the first start's boundary", [](ViewScene& s) { s.openFirstStart(OnboardingBeat::boundary); }},
         {"the first start's optional context",
          [](ViewScene& s) { s.openFirstStart(OnboardingBeat::optionalContext); }},
