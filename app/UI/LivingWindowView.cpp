@@ -92,7 +92,9 @@ LivingPaneTargets livingPaneTargets(double score, bool aggravated, const std::op
     t.frameHeight = frame.height();
     t.face = paneFace(t.geometry, mirror);
     t.lineInk = t.face == StoneFace::strained ? darkInk() : mossInk();
-    t.opacity = 0.78 + 0.22 * t.geometry.opacity;
+    // Faded, the pane lets the wallpaper through: a photograph lightens its words in one place and
+    // darkens its bubble in the next, below what high contrast promises.
+    t.opacity = Theme::look().highContrast ? 1.0 : 0.78 + 0.22 * t.geometry.opacity;
     return t;
 }
 
@@ -353,7 +355,7 @@ void LivingWindowView::startAggBreathIfNeeded() {
 
 void LivingWindowView::pulse(unsigned generation) {
     if (generation != pulseGeneration_ || !isVisible()) return;
-    if (!model_.aggravated() || reduceMotion_) {
+    if (!model_.aggravated() || reduceMotion_ || Theme::look().highContrast) {
         aggBreath_.set(1);
         return;
     }
