@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "ApplicationService.h"
+#include "UI/LivingWindowView.h"
 #include "UI/Theme.h"
 #include "UI/ViewBuilding.h"
 #include "platform/WindowHints.h"
@@ -236,10 +237,10 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
 }
 
 QRectF livingPaneFrame(const LivingWindow::Geometry& geometry, const QRectF& available) {
-    const double width = std::max(258.0, geometry.width + 44);
-    const double height = std::max(76.0, 2.4 * geometry.beingWidth) * 2.0 / 3.0 + 86;
-    return {available.right() - geometry.right - width, available.bottom() - geometry.bottom - height, width,
-            height};
+    const QSizeF size = livingPaneFrameSize(geometry);
+    return {QPointF(available.right() - geometry.right - size.width(),
+                    available.bottom() - geometry.bottom - size.height()),
+            size};
 }
 
 }  // namespace quillfen

@@ -23,6 +23,12 @@ constexpr qreal kStackSpacing = 8;
 constexpr qreal kLineGap = 8;
 constexpr qreal kLineMaxWidth = 226;
 constexpr qreal kLineSpacing = 3;
+// Between the bubble's edge and its words: on each side across, and above and below.
+constexpr QSizeF kBubblePadding(30, 20);
+// Above the stack's stone, within the frame: it breathes, leans and knocks by a point or two.
+constexpr qreal kStoneHeadroom = 6;
+// Under the stone at the least, whatever the text's size.
+constexpr qreal kLeastRoomUnderStone = 86;
 // How far the shadows and the knock reach past the pane's frame.
 constexpr qreal kShadowRoom = 24;
 // The pane breathes all day on the desktop: a breath moves its stone by a point or two, which
@@ -45,6 +51,23 @@ QFont lineFont() {
     return f;
 }
 
+// The bubble around `lines` lines of the line's text.
+qreal bubbleHeight(int lines, const QFontMetricsF& metrics) {
+    const auto n = static_cast<qreal>(lines);
+    return n * metrics.height() + (n - 1) * kLineSpacing + kBubblePadding.height();
+}
+
+qreal paneStoneWidth(const LivingWindow::Geometry& g) {
+    return std::max(g.beingWidth * 2.4, 76.0);
+}
+
+// The frame holds the stone and, under it, a line of two lines at the desktop's text size, so
+// that a line that comes later never needs a larger window.
+qreal frameHeight(qreal stoneWidth) {
+    const qreal stack = 2 * kStackSpacing + kLineGap + bubbleHeight(2, QFontMetricsF(lineFont()));
+    return stoneWidth * 2 / 3 + std::max(kLeastRoomUnderStone, stack + kStoneHeadroom);
+}
+
 StoneFace paneFace(const LivingWindow::Geometry& g, const std::optional<PaneMirror>& mirror) {
     if (g.aggravated) return StoneFace::strained;
     if (mirror) {
@@ -56,29 +79,39 @@ StoneFace paneFace(const LivingWindow::Geometry& g, const std::optional<PaneMirr
 
 }  // namespace
 
+QSizeF livingPaneFrameSize(const LivingWindow::Geometry& geometry) {
+    return {std::max(258.0, geometry.width + 44), frameHeight(paneStoneWidth(geometry))};
+}
+
 LivingPaneTargets livingPaneTargets(double score, bool aggravated, const std::optional<PaneMirror>& mirror) {
     LivingPaneTargets t;
     t.geometry = LivingWindow::geometry(score, aggravated);
-    t.stoneWidth = std::max(t.geometry.beingWidth * 2.4, 76.0);
-    t.frameWidth = std::max(258.0, t.geometry.width + 44);
-    t.frameHeight = t.stoneWidth * 2 / 3 + 86;
+    t.stoneWidth = paneStoneWidth(t.geometry);
+    const QSizeF frame = livingPaneFrameSize(t.geometry);
+    t.frameWidth = frame.width();
+    t.frameHeight = frame.height();
     t.face = paneFace(t.geometry, mirror);
     t.lineInk = t.face == StoneFace::strained ? darkInk() : mossInk();
-    t.opacity = 0.78 + 0.22 * t.geometry.opacity;
+    // Faded, the pane lets the wallpaper through: a photograph lightens its words in one place and
+    // darkens its bubble in the next, below what high contrast promises.
+    t.opacity = Theme::look().highContrast ? 1.0 : 0.78 + 0.22 * t.geometry.opacity;
     return t;
 }
 
 CeilingLineLayout layoutCeilingLine(const QString& line) {
-    // The pane asks on every frame of a breath; the line changes a few times a day.
+    // The pane asks on every frame of a breath; the line changes a few times a day, and its font
+    // when the desktop asks for larger text.
     static QString lastLine;
+    static QFont lastFont;
     static CeilingLineLayout last;
     static bool laidOut = false;
-    if (laidOut && line == lastLine) return last;
+    const QFont font = lineFont();
+    if (laidOut && line == lastLine && font == lastFont) return last;
     CeilingLineLayout out;
     lastLine = line;
+    lastFont = font;
     laidOut = true;
     if (line.isEmpty()) return last = out;
-    const QFont font = lineFont();
     const QFontMetricsF metrics(font);
     QTextLayout layout(line, font);
     QTextOption option;
@@ -100,10 +133,9 @@ CeilingLineLayout layoutCeilingLine(const QString& line) {
         widest = std::max(widest, std::min(kLineMaxWidth, metrics.horizontalAdvance(text)));
     }
     layout.endLayout();
-    const qreal lineHeight = metrics.height();
-    const auto n = static_cast<qreal>(out.lines.size());
-    out.textSize = QSizeF(std::ceil(widest), n * lineHeight + (n - 1) * kLineSpacing);
-    out.bubbleSize = out.textSize + QSizeF(30, 20);
+    const qreal height = bubbleHeight(static_cast<int>(out.lines.size()), metrics);
+    out.textSize = QSizeF(std::ceil(widest), height - kBubblePadding.height());
+    out.bubbleSize = out.textSize + kBubblePadding;
     return last = out;
 }
 
@@ -323,7 +355,7 @@ void LivingWindowView::startAggBreathIfNeeded() {
 
 void LivingWindowView::pulse(unsigned generation) {
     if (generation != pulseGeneration_ || !isVisible()) return;
-    if (!model_.aggravated() || reduceMotion_) {
+    if (!model_.aggravated() || reduceMotion_ || Theme::look().highContrast) {
         aggBreath_.set(1);
         return;
     }
@@ -383,7 +415,7 @@ LivingPaneState LivingWindowView::state() const {
     s.lineOpacity = lineOpacity_.value();
     s.lineInk = lineInk_;
     s.frameWidth = frameWidth_.value();
-    s.frameHeight = stoneWidth_.value() * 2 / 3 + 86;
+    s.frameHeight = frameHeight(stoneWidth_.value());
     s.opacity = (model_.aggravated() ? aggBreath_.value() : 1.0) * opacity_.value();
     s.dy = dy_.value();
     s.rot = rot_.value();

@@ -34,6 +34,10 @@ struct LivingPaneTargets {
 };
 LivingPaneTargets livingPaneTargets(double score, bool aggravated, const std::optional<PaneMirror>& mirror);
 
+// The pane's frame for a geometry of the week, in points: its stone over a line of two lines at
+// the desktop's text size, so that the frame grows with the text.
+QSizeF livingPaneFrameSize(const LivingWindow::Geometry& geometry);
+
 // The line of words under the stone, wrapped to at most two lines.
 struct CeilingLineLayout {
     QStringList lines;

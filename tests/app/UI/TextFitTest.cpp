@@ -6,11 +6,14 @@
 
 #include "UI/InspectModel.h"
 #include "UI/InspectView.h"
+#include "UI/LivingWindowView.h"
 #include "UI/MirrorModel.h"
 #include "UI/MirrorPanel.h"
 #include "UI/OnboardingScreen.h"
 #include "UI/PanelView.h"
+#include "UI/Render.h"
 #include "UI/SettingsView.h"
+#include "WindowChrome.h"
 #include "support/FixedClock.h"
 #include "support/QtTestSupport.h"
 #include "support/ScopedLook.h"
@@ -129,6 +132,75 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
             scene.view->show();
             QApplication::processEvents();
             EXPECT_EQ(test::clippedTexts(scene.view.get()), std::vector<std::string>{});
+        }
+    }
+}
+
+// The desktop pane draws its own words. Laid out at one text size and then at the next in one
+// process, as the desktop's Large Text builds it again, its words stay on their bubble, and its
+// stone and bubble inside the window it is given, whatever the week makes of the stone.
+TEST(TextFit, TheDesktopPaneHoldsItsTwoLinesOnTheBubbleAndItsStackInsideItsWindow) {
+    const QString line =
+        QStringLiteral("A long afternoon without a pause: the stone would walk with you for a while.");
+    const struct {
+        const char* name;
+        double score;
+        bool aggravated;
+    } panes[] = {{"quiet", 0, false}, {"full and calm", 1, false}, {"aggravated at the top", 1, true}};
+    // Room around the window, to see what would be drawn outside it.
+    constexpr qreal kRoom = 60;
+    constexpr qreal kScale = 2;
+    // Above the shadows' darkest: whatever is more opaque is the stone, the bubble or a word.
+    constexpr int kShadowAlpha = 51;
+    const auto onPaper = [](QRgb pixel) {
+        const QColor paper = Theme::paper();
+        return qAlpha(pixel) == 255 && std::abs(qRed(pixel) - paper.red()) <= 2 &&
+               std::abs(qGreen(pixel) - paper.green()) <= 2 && std::abs(qBlue(pixel) - paper.blue()) <= 2;
+    };
+    for (const double text : {1.0, 1.5}) {
+        test::ScopedLook look({text, false});
+        for (const auto& c : panes) {
+            SCOPED_TRACE(std::string(c.name) + " with text at " + std::to_string(text));
+            test::SteppedMotion motion;
+            LivingWindowModel model(StoneIdentity::fallback());
+            model.setScore(c.score);
+            model.setAggravated(c.aggravated);
+            model.setCeilingLine(line);
+            LivingWindowView view(model, {}, nullptr, motion.driver);
+            const auto geometry = LivingWindow::geometry(c.score, c.aggravated);
+            const QRectF screen(0, 0, 1920, 1080);
+            const QRectF placed = livingPaneFrame(geometry, screen);
+            EXPECT_EQ(placed.bottomRight(), screen.bottomRight() - QPointF(geometry.right, geometry.bottom));
+            const QSizeF windowSize = placed.size();
+            const QRectF window(QPointF(kRoom, kRoom), windowSize);
+            LivingPaneState state = view.state();
+            // The fit is the same at any opacity; at full opacity the bubble reads as paper.
+            state.opacity = 1;
+            // At the top of a breath.
+            state.being.breathScale = 1.015;
+            const auto render = [&](const LivingPaneState& s) {
+                return renderToImage(windowSize + QSizeF(2 * kRoom, 2 * kRoom), kScale,
+                                     [&](QPainter& p, const QRectF&) { paintLivingPane(p, window, s); });
+            };
+            const QImage drawn = render(state);
+            LivingPaneState unworded = state;
+            unworded.lineInk = Theme::paper();
+            const QImage bare = render(unworded);
+
+            const QRect inside = QRectF(window.topLeft() * kScale, window.size() * kScale).toAlignedRect();
+            int outside = 0, words = 0, wordsOffTheBubble = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb pixel = drawn.pixel(x, y);
+                    if (!inside.contains(x, y) && qAlpha(pixel) > kShadowAlpha) ++outside;
+                    if (pixel == bare.pixel(x, y)) continue;
+                    ++words;
+                    if (!onPaper(bare.pixel(x, y))) ++wordsOffTheBubble;
+                }
+            }
+            EXPECT_GT(words, 0);
+            EXPECT_EQ(wordsOffTheBubble, 0) << "of " << words;
+            EXPECT_EQ(outside, 0);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "UI/ExactText.h"
 #include "UI/InspectModel.h"
 #include "UI/InspectView.h"
+#include "UI/LivingWindowView.h"
 #include "UI/MirrorModel.h"
 #include "UI/MirrorPanel.h"
 #include "UI/MossToggle.h"
@@ -215,6 +216,64 @@ TEST(Theme, TheOffSwitchsEdgeStandsAtThreeToOneOnPaperAndOnItsTrack) {
         const int x = 38, top = 1;
         EXPECT_GE(contrast(off.pixelColor(x, top), Theme::paper()), 3.0);
         EXPECT_GE(contrast(off.pixelColor(x, top), Theme::field()), 3.0);
+    }
+}
+
+// The desktop pane stands on the person's wallpaper, and a photograph puts light and dark behind
+// one bubble. Asked for high contrast, the pane's words where the wallpaper is lightest stand at
+// 4.5:1 against its bubble where it is darkest, for the quietest week and an aggravated one at
+// the low of its pulse.
+TEST(Theme, AtHighContrastTheDesktopPanesWordsStandAtFourAndAHalfOnItsBubbleOverAnyWallpaper) {
+    test::ScopedLook look({1, true});
+    const QColor wallpapers[] = {Qt::white, QColor::fromRgb(24, 26, 30)};
+    const struct {
+        const char* name;
+        double score;
+        bool aggravated;
+    } panes[] = {{"quiet", 0, false}, {"aggravated", 1, true}};
+    for (const auto& c : panes) {
+        SCOPED_TRACE(c.name);
+        test::SteppedMotion motion;
+        LivingWindowModel model(StoneIdentity::fallback());
+        model.setScore(c.score);
+        model.setAggravated(c.aggravated);
+        model.setCeilingLine(QStringLiteral("Three long afternoons this week."));
+        LivingWindowView view(model, {}, nullptr, motion.driver);
+        view.resize(view.sizeHint());
+        view.show();
+        // Where a pulse would be at its low.
+        motion.advance(0.6);
+        const LivingPaneState state = view.state();
+        LivingPaneState unworded = state;
+        unworded.lineInk = Theme::paper();
+        // Over each wallpaper: the words' pixel that stands out most from the bubble, and the
+        // bubble under it.
+        std::vector<std::pair<QColor, QColor>> inkOnBubble;
+        for (const QColor& wallpaper : wallpapers) {
+            const auto render = [&](const LivingPaneState& s) {
+                return renderToImage(
+                           view.size(), 2,
+                           [&](QPainter& p, const QRectF& box) { paintLivingPane(p, box, s); }, wallpaper)
+                    .convertToFormat(QImage::Format_RGB32);
+            };
+            const QImage drawn = render(state), bare = render(unworded);
+            double most = 0;
+            std::pair<QColor, QColor> inked;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (const double stands = contrast(drawn.pixelColor(x, y), bare.pixelColor(x, y));
+                        stands > most) {
+                        most = stands;
+                        inked = {drawn.pixelColor(x, y), bare.pixelColor(x, y)};
+                    }
+            inkOnBubble.push_back(inked);
+        }
+        for (std::size_t words = 0; words < std::size(wallpapers); ++words)
+            for (std::size_t bubble = 0; bubble < std::size(wallpapers); ++bubble)
+                EXPECT_GE(contrast(inkOnBubble[words].first, inkOnBubble[bubble].second), 4.5)
+                    << "words over " << wallpapers[words].name().toStdString() << ", bubble over "
+                    << wallpapers[bubble].name().toStdString();
+        view.hide();
     }
 }
 
