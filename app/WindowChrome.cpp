@@ -105,19 +105,7 @@ private:
 
     void fit(const QScreen& screen, std::optional<QPoint> corner) {
         const QRect area = screen.availableGeometry();
-        const QSize room = area.size().shrunkBy(frame_).expandedTo({1, 1});
-        QSize size = wanted_.boundedTo(room);
-        // Content that scrolls up and down keeps its width beside the scroll bar.
-        const auto* scroll =
-            window_.findChild<QScrollArea*>(QStringLiteral("windowScroll"), Qt::FindDirectChildrenOnly);
-        if (const QWidget* content = scroll != nullptr ? scroll->widget() : nullptr) {
-            int needed = std::max(content->minimumSize().height(), content->minimumSizeHint().height());
-            if (content->hasHeightForWidth())
-                needed = std::max(needed, content->heightForWidth(size.width()));
-            if (needed > size.height())
-                size.setWidth(
-                    std::min(size.width() + scroll->verticalScrollBar()->sizeHint().width(), room.width()));
-        }
+        const QSize size = sizeInRoom(window_, wanted_, area.size().shrunkBy(frame_));
         if (fixed_) {
             window_.setFixedSize(size);
         } else {
@@ -140,8 +128,25 @@ private:
     QSize wanted_;
 };
 
-// The content in a scroll area, which shows nothing of itself while the window holds all of it.
-QScrollArea* scrolling(QWidget& window, QWidget* content) {
+}  // namespace
+
+QSize sizeInRoom(const QWidget& window, const QSize& wanted, const QSize& room) {
+    const QSize space = room.expandedTo({1, 1});
+    QSize size = wanted.boundedTo(space);
+    // Content that scrolls up and down keeps its width beside the scroll bar.
+    const auto* scroll =
+        window.findChild<QScrollArea*>(QStringLiteral("windowScroll"), Qt::FindDirectChildrenOnly);
+    if (const QWidget* content = scroll != nullptr ? scroll->widget() : nullptr) {
+        int needed = std::max(content->minimumSize().height(), content->minimumSizeHint().height());
+        if (content->hasHeightForWidth()) needed = std::max(needed, content->heightForWidth(size.width()));
+        if (needed > size.height())
+            size.setWidth(
+                std::min(size.width() + scroll->verticalScrollBar()->sizeHint().width(), space.width()));
+    }
+    return size;
+}
+
+QScrollArea* scrollingIn(QWidget& window, QWidget* content) {
     QScrollArea* scroll = ViewBuilding::scrollArea(content, Theme::paper());
     scroll->setObjectName(QStringLiteral("windowScroll"));
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -158,8 +163,6 @@ QScrollArea* scrolling(QWidget& window, QWidget* content) {
     }
     return scroll;
 }
-
-}  // namespace
 
 void fitToScreen(QWidget& window, bool centred) {
     auto* fit = dynamic_cast<ScreenFit*>(
@@ -194,7 +197,7 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
     auto* window = new QWidget(nullptr, Qt::Window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chrome.kind == WindowChrome::Kind::pane ? content : scrolling(*window, content));
+    layout->addWidget(chrome.kind == WindowChrome::Kind::pane ? content : scrollingIn(*window, content));
     window->setWindowTitle(chrome.title);
     if (chrome.title.isEmpty()) window->setAccessibleName(spokenName);
     // The windows the desktop lists (not the pane, which keeps out of its lists) lead it to the
@@ -216,7 +219,8 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
                                    Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
             window->setAttribute(Qt::WA_TranslucentBackground, true);
             window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-            if (QGuiApplication::platformName() == QLatin1String("xcb")) keepOnEveryWorkspace(window->winId());
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                keepOnEveryWorkspace(window->winId());
             break;
     }
     // A fixed-size window still grows to what its content needs at its width: the desktop's

@@ -8,6 +8,8 @@
 
 #include "UI/LivingWindow.h"
 
+class QScrollArea;
+
 namespace quillfen {
 
 // The frame of one of the application's windows, around content a view supplies.
@@ -45,6 +47,14 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
 // window's, or else as a common title bar); once it is known, the window is fitted again where
 // the estimate was wrong.
 void fitToScreen(QWidget& window, bool centred);
+
+// `content` in a scroll area for `window` to lay out whole, showing nothing of itself while the
+// window holds all of the content; a control that takes the focus is scrolled into view.
+QScrollArea* scrollingIn(QWidget& window, QWidget* content);
+
+// The size `window`, whose content scrolls in `scrollingIn`, takes in `room`: what it wants, no
+// larger than the room, and wider by the scroll bar where its content needs more height than that.
+QSize sizeInRoom(const QWidget& window, const QSize& wanted, const QSize& room);
 
 // The session-bus connection whose object the windows made from now on name as the application's
 // (GtkActions), for the desktop to find its actions there; empty, they name none. Set once at start.

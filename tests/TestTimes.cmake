@@ -18,7 +18,7 @@ set(watchingTests "^(MainOnSway[.])")
 # programs start slower still.
 string(CONCAT programTests "^(Install[.]|ClaudeFaceInstaller[.]|Journals[.]|LaunchAgent[.]|HostileHome[.]|"
     "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|DesktopAppearanceOnKde[.]|Windows/ScreenReaderDesktop[.]|"
-    "Screens/WindowChromeOnAScreen[.])")
+    "Screens/WindowChromeOnAScreen[.]|Screens/PopoverOnAScreen[.])")
 foreach(test IN LISTS quillfen_platform_tests_TESTS quillfen_app_tests_TESTS quillfen_desktop_tests_TESTS)
     if(test MATCHES "${watchingTests}")
         set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 200)

@@ -70,7 +70,8 @@ GroundingView::GroundingView(std::function<void()> onDone, QWidget* parent, Anim
     sense_->setObjectName("sense");
     stepColumn->addWidget(count_);
     stepColumn->addWidget(sense_);
-    closing_ = new ParagraphLabel(QStringLiteral("That’s the reset."), Theme::sans(19), Theme::ink(), 4, textArea);
+    closing_ =
+        new ParagraphLabel(QStringLiteral("That’s the reset."), Theme::sans(19), Theme::ink(), 4, textArea);
     closing_->setObjectName("closing");
     textColumn->addWidget(stepBody_);
     textColumn->addWidget(closing_);
@@ -93,7 +94,8 @@ GroundingView::GroundingView(std::function<void()> onDone, QWidget* parent, Anim
 
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] { leave(); });
     auto showLineOpacity = [this] {
-        for (ParagraphLabel* text : {count_, sense_, closing_}) text->setOpacity(lineOpacity_.value());
+        for (ParagraphLabel* text : {count_, sense_, closing_})
+            text->setOpacity(lineOpacity_.value());
     };
     lineOpacity_.setOnChange(showLineOpacity);
     // The value it starts at is no change, yet the first frame must show it.
@@ -161,7 +163,10 @@ void GroundingView::refresh() {
     stepBody_->setVisible(!finished_);
     closing_->setVisible(finished_);
     dots_->setVisible(!finished_);
-    dots_->setPaint([index = index_](QPainter& p, const QRectF& box) { paintGroundingDots(p, box, {index}); });
+    dots_->setPaint(
+        [index = index_](QPainter& p, const QRectF& box) { paintGroundingDots(p, box, {index}); });
+    // A reader hears the progress the dots draw, and each step as it comes.
+    dots_->setAccessibleName(tr("step %1 of %2").arg(index_ + 1).arg(steps().size()));
     button_->setText(finished_ ? QStringLiteral("Done") : QStringLiteral("Enough for now"));
     button_->updateGeometry();
 }

@@ -221,12 +221,14 @@ void PanelView::buildCalmBody() {
     changeNote_ =
         new PlainTextButton(panelText("Change my note"), Theme::sans(14), Theme::quietControl(), calmBody_);
     changeNote_->setObjectName("changeNoteButton");
-    for (PlainTextButton* b : {inspect, preview_, changeNote_}) links->addWidget(b, 0, Qt::AlignLeft);
+    for (PlainTextButton* b : {inspect, preview_, changeNote_})
+        links->addWidget(b, 0, Qt::AlignLeft);
     column->addLayout(links);
 
     QObject::connect(inspect, &QAbstractButton::clicked, this, [this] { callIfSet(model_.onInspect); });
     QObject::connect(preview_, &QAbstractButton::clicked, this, [this] { callIfSet(model_.onPreview); });
-    QObject::connect(changeNote_, &QAbstractButton::clicked, this, [this] { callIfSet(model_.onChangeNote); });
+    QObject::connect(changeNote_, &QAbstractButton::clicked, this,
+                     [this] { callIfSet(model_.onChangeNote); });
 
     bodyLayout_->addWidget(calmBody_);
 }
@@ -235,8 +237,10 @@ void PanelView::applyCalmBody() {
     calmStone_->setFace(calmFace());
     calmStone_->setIdentity(model_.identity());
     const bool observing = model_.observeOnly();
-    headline_->setText(observing ? QString::fromStdString(model_.observeHeadline()) : ViewBuilding::text(Strings::calmLine));
-    subline_->setText(observing ? QString::fromStdString(model_.observeStatusLine()) : ViewBuilding::text(Strings::calmSub));
+    headline_->setText(observing ? QString::fromStdString(model_.observeHeadline())
+                                 : ViewBuilding::text(Strings::calmLine));
+    subline_->setText(observing ? QString::fromStdString(model_.observeStatusLine())
+                                : ViewBuilding::text(Strings::calmSub));
     preview_->setVisible(!observing);
     changeNote_->setVisible(!observing);
 }
@@ -259,8 +263,9 @@ void PanelView::buildNudgeBody() {
         host->setSpacing(0);
         column->addWidget(staticHost_);
     } else {
-        askExpand_ = new AskExpand(model_.askPhase(), model_.askVariant(),
-                                   [this] { callIfSet(model_.onAskSettled); }, nudgeBody_, driver_);
+        askExpand_ = new AskExpand(
+            model_.askPhase(), model_.askVariant(), [this] { callIfSet(model_.onAskSettled); }, nudgeBody_,
+            driver_);
         askExpand_->setObjectName("askExpand");
         askExpand_->setReduceMotion(reduceMotion_);
         column->addWidget(askExpand_);
@@ -293,7 +298,8 @@ void PanelView::applyNudgeBody(const NudgeCopy& nudge) {
     QWidget* wanted = nullptr;
     if (model_.activeIntervention()) {
         if (!grounding_) {
-            grounding_ = new GroundingView([this] { callIfSet(model_.onInterventionDone); }, nullptr, driver_);
+            grounding_ =
+                new GroundingView([this] { callIfSet(model_.onInterventionDone); }, nullptr, driver_);
             grounding_->setObjectName("grounding");
             grounding_->setReduceMotion(reduceMotion_);
             askContent_ = nullptr;
@@ -425,6 +431,9 @@ void PanelView::applyFooter() {
         const bool marked = toString(f) == toString(model_.frequency());
         button->setLook(Theme::sans(12.5, marked ? QFont::Medium : QFont::Normal),
                         marked ? Theme::ink() : Theme::quietControl());
+        // At high contrast the quiet grey darkens to within 3:1 of the ink: the choice is
+        // underlined in ink as well.
+        button->setUnderlined(marked && Theme::look().highContrast);
         AccessibleViews::choose(*button, marked);
         button->setVisible(!model_.observeOnly());
     }

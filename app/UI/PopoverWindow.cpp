@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
 
 #include "UI/FocusRing.h"
+#include "WindowChrome.h"
 
 namespace quillfen {
 
@@ -18,8 +20,10 @@ namespace {
 constexpr int kGap = 4;
 
 qint64 distanceSquared(const QRect& area, const QPoint& p) {
-    const qint64 dx = p.x() < area.left() ? area.left() - p.x() : (p.x() > area.right() ? p.x() - area.right() : 0);
-    const qint64 dy = p.y() < area.top() ? area.top() - p.y() : (p.y() > area.bottom() ? p.y() - area.bottom() : 0);
+    const qint64 dx =
+        p.x() < area.left() ? area.left() - p.x() : (p.x() > area.right() ? p.x() - area.right() : 0);
+    const qint64 dy =
+        p.y() < area.top() ? area.top() - p.y() : (p.y() > area.bottom() ? p.y() - area.bottom() : 0);
     return dx * dx + dy * dy;
 }
 
@@ -37,6 +41,10 @@ QRect nearestArea(const QList<QRect>& screens, const QPoint& p) {
     return best;
 }
 
+QPoint middleOf(const QRect& icon) {
+    return {icon.left() + icon.width() / 2, icon.top() + icon.height() / 2};
+}
+
 QPoint clampInto(const QRect& area, QPoint p, const QSize& size) {
     // A popup larger than the area keeps its top-left corner on it.
     p.setX(std::max(area.left(), std::min(p.x(), area.left() + area.width() - size.width())));
@@ -46,16 +54,24 @@ QPoint clampInto(const QRect& area, QPoint p, const QSize& size) {
 
 }  // namespace
 
+QRect popoverArea(const std::optional<QRect>& trayIcon, const std::optional<QPoint>& pointer,
+                  const QList<QRect>& screens) {
+    if (screens.isEmpty()) return {};
+    if (trayIcon && !trayIcon->isEmpty()) return nearestArea(screens, middleOf(*trayIcon));
+    if (pointer) return nearestArea(screens, *pointer);
+    return screens.front();
+}
+
 QPoint popoverTopLeft(const std::optional<QRect>& trayIcon, const std::optional<QPoint>& pointer,
                       const QList<QRect>& screens, const QSize& popup) {
     if (screens.isEmpty()) {
         if (trayIcon && !trayIcon->isEmpty()) return {trayIcon->left(), trayIcon->bottom() + 1 + kGap};
         return pointer.value_or(QPoint(0, 0));
     }
+    const QRect area = popoverArea(trayIcon, pointer, screens);
     if (trayIcon && !trayIcon->isEmpty()) {
         const QRect icon = *trayIcon;
-        const QPoint centre(icon.left() + icon.width() / 2, icon.top() + icon.height() / 2);
-        const QRect area = nearestArea(screens, centre);
+        const QPoint centre = middleOf(icon);
         // The panel holding the tray lies outside the available area, on the edge it is
         // attached to; a panel over the area counts for the edge the icon is nearest.
         const int above = area.top() - icon.bottom();
@@ -91,12 +107,8 @@ QPoint popoverTopLeft(const std::optional<QRect>& trayIcon, const std::optional<
         }
         return clampInto(area, at, popup);
     }
-    if (pointer) {
-        const QRect area = nearestArea(screens, *pointer);
-        return clampInto(area, {pointer->x() - popup.width() / 2, pointer->y() + kGap}, popup);
-    }
-    const QRect& primary = screens.front();
-    return clampInto(primary, {primary.left() + primary.width() - popup.width(), primary.top()}, popup);
+    if (pointer) return clampInto(area, {pointer->x() - popup.width() / 2, pointer->y() + kGap}, popup);
+    return clampInto(area, {area.left() + area.width() - popup.width(), area.top()}, popup);
 }
 
 PopoverWindow::PopoverWindow(PanelModel& model, std::optional<PanelMirror> mirror, AnimationDriver& driver)
@@ -106,9 +118,11 @@ PopoverWindow::PopoverWindow(PanelModel& model, std::optional<PanelMirror> mirro
     setAccessibleName(tr("Tavryn, panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    panel_ = new PanelView(model, std::move(mirror), WindowPresence{}, this, driver);
-    layout->addWidget(panel_);
+    panel_ = new PanelView(model, std::move(mirror), WindowPresence{}, nullptr, driver);
+    QScrollArea* scroll = scrollingIn(*this, panel_);
+    layout->addWidget(scroll);
+    // The panel tells the view it scrolls in when it grows or shrinks, as it has no layout.
+    scroll->viewport()->installEventFilter(this);
     FocusRing::follow(*this);
 }
 
@@ -118,7 +132,6 @@ void PopoverWindow::showAt(const std::optional<QRect>& trayIcon) {
     pointer_.reset();
     // Wayland tells a client nothing of the pointer outside its own windows.
     if (QGuiApplication::platformName() != QLatin1String("wayland")) pointer_ = QCursor::pos();
-    adjustSize();
     place();
     show();
     raise();
@@ -126,8 +139,10 @@ void PopoverWindow::showAt(const std::optional<QRect>& trayIcon) {
 }
 
 void PopoverWindow::toggleAt(const std::optional<QRect>& trayIcon) {
-    if (isVisible()) closePanel();
-    else showAt(trayIcon);
+    if (isVisible())
+        closePanel();
+    else
+        showAt(trayIcon);
 }
 
 void PopoverWindow::closePanel() {
@@ -140,7 +155,12 @@ void PopoverWindow::place() {
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen()) screens.append(screen->availableGeometry());
     }
-    move(popoverTopLeft(trayIcon_, pointer_, screens, size()));
+    // As large as the panel, where the area of its screen holds it; else the panel scrolls.
+    const QRect area = popoverArea(trayIcon_, pointer_, screens);
+    const QSize fitted =
+        area.isEmpty() ? panel_->sizeHint() : sizeInRoom(*this, panel_->sizeHint(), area.size());
+    setFixedSize(fitted);
+    move(popoverTopLeft(trayIcon_, pointer_, screens, fitted));
 }
 
 bool PopoverWindow::event(QEvent* event) {
@@ -149,17 +169,17 @@ bool PopoverWindow::event(QEvent* event) {
             // Switching elsewhere closes it, as a click outside does.
             if (isVisible()) closePanel();
             break;
-        case QEvent::LayoutRequest: {
-            const bool handled = QWidget::event(event);
-            // The panel grew or shrank (a nudge arrived, the exercise began): keep it by the tray
-            // and on the screen.
-            if (isVisible()) place();
-            return handled;
-        }
         default:
             break;
     }
     return QWidget::event(event);
+}
+
+bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The panel grew or shrank (a nudge arrived, the exercise began): keep it by the tray and on
+    // the screen.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent* event) {

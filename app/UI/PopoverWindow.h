@@ -12,15 +12,22 @@
 
 namespace quillfen {
 
-// Where the popover's top-left corner goes: under (or beside) the tray icon when the tray
-// tells where it is, else under the pointer, else at the top-right of the first screen; always
-// wholly on the chosen screen's available area. `screens` are the available areas, the first
-// being the primary one.
+// The available area the popover opens on: the one holding the tray icon's middle, else the
+// pointer, else the first screen's; the nearest where none holds it. `screens` are the available
+// areas, the first being the primary one. Empty without screens.
+QRect popoverArea(const std::optional<QRect>& trayIcon, const std::optional<QPoint>& pointer,
+                  const QList<QRect>& screens);
+
+// Where the popover's top-left corner goes on that area: under (or beside) the tray icon when the
+// tray tells where it is, else under the pointer, else at the area's top-right; wholly on the
+// area where it fits there.
 QPoint popoverTopLeft(const std::optional<QRect>& trayIcon, const std::optional<QPoint>& pointer,
                       const QList<QRect>& screens, const QSize& popup);
 
 // The popover that holds the panel: a frameless popup that closes when the user clicks or
-// switches elsewhere. Closing only hides it: an ask closing as it hides still settles, and a
+// switches elsewhere. It is as large as the panel where the area it opens on holds it, and else
+// no larger than that area, the panel scrolling in it and a control that takes the focus scrolled
+// into view. Closing only hides it: an ask closing as it hides still settles, and a
 // popover released while one sinks away lets it settle at once.
 class PopoverWindow : public QWidget {
     Q_OBJECT
@@ -41,6 +48,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -241,6 +241,24 @@ std::vector<FramedWindow> TraylessDesktop::windowsOf(pid_t pid) const {
     return shown;
 }
 
+std::vector<QRect> TraylessDesktop::popupsOf(pid_t pid) const {
+    std::vector<QRect> shown;
+    if (bar_ == nullptr) return shown;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(bar_, DefaultRootWindow(bar_), &root, &parent, &children, &count) == 0) return shown;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        const auto owner = cardinals(bar_, children[i], "_NET_WM_PID");
+        if (!owner.empty() && owner[0] == pid && XGetWindowAttributes(bar_, children[i], &attributes) != 0 &&
+            attributes.override_redirect && attributes.map_state == IsViewable)
+            shown.emplace_back(attributes.x, attributes.y, attributes.width, attributes.height);
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+}
+
 std::map<std::string, std::string> TraylessDesktop::childEnvironment() const {
     auto environment = DesktopSession::current().childEnvironment();
     environment["DISPLAY"] = display_.name();
@@ -279,7 +297,8 @@ unsigned long findWindowOfClassBelow(const std::string& display, const std::stri
     Display* x = XOpenDisplay(display.c_str());
     if (x == nullptr) return 0;
     Window found = 0;
-    Window owner = findBelow(x, DefaultRootWindow(x), [&](Window w) { return classMatches(x, w, ownerClass); });
+    Window owner =
+        findBelow(x, DefaultRootWindow(x), [&](Window w) { return classMatches(x, w, ownerClass); });
     if (owner != 0) found = findBelow(x, owner, [&](Window w) { return classMatches(x, w, childClass); });
     XCloseDisplay(x);
     return found;

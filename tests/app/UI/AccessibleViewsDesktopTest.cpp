@@ -17,6 +17,7 @@
 #include "Log/SignalLog.h"
 #include "Onboarding/OnboardingFlow.h"
 #include "Support/Iso8601.h"
+#include "UI/GroundingView.h"
 #include "UI/InspectModel.h"
 #include "UI/LivingWindowView.h"
 #include "UI/MirrorModel.h"
@@ -39,7 +40,7 @@ void hear(QAccessibleEvent* event) {
     told.emplace_back(event->object(), event->type());
 }
 
-TEST(AccessibleViews, TheStoneAndTheChartsSayWhatTheyShowAndTellTheReaderWhenItChanges) {
+TEST(AccessibleViews, TheStoneTheChartsAndTheExercisesProgressSayWhatTheyShowAndTellTheReaderWhenItChanges) {
     test::SteppedMotion motion;
     const TimePoint now = test::at("2026-03-04T15:20:00Z");
     InspectModel inspect{now};
@@ -48,6 +49,8 @@ TEST(AccessibleViews, TheStoneAndTheChartsSayWhatTheyShowAndTellTheReaderWhenItC
         mirror, inspect, {}, [now] { return now; }, nullptr, motion.driver);
     LivingWindowModel pane(StoneIdentity::fallback());
     LivingWindowView paneView(pane, {}, nullptr, motion.driver);
+    GroundingView grounding({}, nullptr, motion.driver);
+    grounding.show();
     RhythmStrip today;
     today.runs = {{0, 0, 9, 10.25, 75, 12, false}, {0, 0, 21.5, 22.5, 60, 70, true}};
     struct Case {
@@ -79,6 +82,12 @@ TEST(AccessibleViews, TheStoneAndTheChartsSayWhatTheyShowAndTellTheReaderWhenItC
          "the highest hill"},
         {&paneView, [&] { pane.setCeilingLine("A light day so far."); },
          "The stone, calm, breathing slowly, with something to say", "A light day so far."},
+        {grounding.findChild<QWidget*>("dots"),
+         [&] {
+             motion.advance(GroundingView::kHold);
+             motion.advance(GroundingView::kFadeOut);
+         },
+         "step 2 of 5", ""},
     };
     // Qt tells nothing while no reader listens. Told that one always does, it takes the session's
     // accessibility bus as it comes, and keeps it for the rest of this test's process.

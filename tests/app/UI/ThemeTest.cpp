@@ -53,12 +53,14 @@ int inkedWidth(const QImage& image) {
 // as the render hooks and a HiDPI screen draw, 14.5 is 29 device pixels, as wide as 29 at one.
 TEST(Theme, HalfPixelTypeSizesDrawAtTheirOwnSize) {
     const std::pair<const char*, std::function<QImage(const QFont&, qreal)>> ways[] = {
-        {"text block", [](const QFont& font, qreal scale) {
+        {"text block",
+         [](const QFont& font, qreal scale) {
              return renderToImage({900, 60}, scale, [&](QPainter& p, const QRectF& box) {
                  paintTextBlock(p, box, {{{kLine, std::nullopt, false}}, font, Qt::black});
              });
          }},
-        {"label", [](const QFont& font, qreal scale) {
+        {"label",
+         [](const QFont& font, qreal scale) {
              ExactLabel label(kLine);
              label.setFont(font);
              QPalette ground = label.palette();
@@ -198,6 +200,48 @@ TEST(Theme, EveryControlShowsAtThreeToOneAndAtHighContrastEveryTextAtFourAndAHal
                 if (high && s.text) {
                     EXPECT_GE(s.contrast, 4.5) << s.name;
                 }
+            }
+        }
+    }
+}
+
+// The longest run of pixels along one row that stand at 3:1 or more against `ground`.
+int longestLineAtThreeToOne(const QImage& image, const QColor& ground) {
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = contrast(image.pixelColor(x, y), ground) >= 3.0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// Asked for high contrast, the panel's chosen frequency shows as chosen by more than its ink: a
+// line under the word, unbroken along most of it, at 3:1 against the paper, which no other
+// choice has. The normal look marks it by its weight and ink alone.
+TEST(Theme, AtHighContrastThePanelsChosenFrequencyIsUnderlinedAtThreeToOne) {
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high contrast" : "normal contrast");
+        test::ScopedLook look({1, high});
+        test::SteppedMotion motion;
+        PanelModel model;
+        PanelView panel(model, std::nullopt, WindowPresence{}, nullptr, motion.driver);
+        test::settle(panel, panel.sizeHint().width(), panel.sizeHint().height());
+        for (const NudgeFrequency chosen : kAllNudgeFrequencies) {
+            model.setFrequency(chosen);
+            test::settle();
+            for (const NudgeFrequency f : kAllNudgeFrequencies) {
+                const std::string name = std::string(toString(f)) + "Button";
+                QWidget* button = test::child(panel, name.c_str());
+                ASSERT_NE(button, nullptr);
+                const QImage image =
+                    renderWidget(*button, 2, Theme::paper()).convertToFormat(QImage::Format_RGB32);
+                const bool underlined =
+                    longestLineAtThreeToOne(image, Theme::paper()) >= image.width() * 3 / 4;
+                EXPECT_EQ(underlined, high && f == chosen)
+                    << name << " with " << toString(chosen) << " chosen";
             }
         }
     }
