@@ -17,23 +17,11 @@
 #include "support/AccessibilityBus.h"
 #include "support/DesktopEntryValidation.h"
 #include "support/DesktopSession.h"
+#include "support/PersonsScreen.h"
 #include "support/QtTestSupport.h"
 
 namespace quillfen {
 namespace {
-
-// A screen as a person has it, and what the application is told of its scale and text size.
-struct Screen {
-    const char* name;
-    test::DesktopScreen screen;
-    std::map<std::string, std::string> environment;
-    // GNOME's text-scaling-factor, as the settings portal hands it.
-    double textScale = 1;
-};
-
-void PrintTo(const Screen& s, std::ostream* os) {
-    *os << s.name;
-}
 
 std::string describe(const std::vector<test::FramedWindow>& windows) {
     std::ostringstream out;
@@ -111,7 +99,7 @@ void expectEveryWindowAndButtonInside(const test::TraylessDesktop& desktop, cons
     }
 }
 
-class WindowChromeOnAScreen : public ::testing::TestWithParam<Screen> {};
+class WindowChromeOnAScreen : public ::testing::TestWithParam<test::PersonsScreen> {};
 
 // Every window of the application fits the screen it opens on, at any scale and text size: where
 // its size is more than the work area holds, it opens at what fits, its frame inside the work area,
@@ -120,7 +108,7 @@ class WindowChromeOnAScreen : public ::testing::TestWithParam<Screen> {};
 // application only observes, what it sees while it may speak) and the settings the menu entry's
 // action opens.
 TEST_P(WindowChromeOnAScreen, EveryWindowAndEveryButtonLiesInsideTheWorkAreaOfTheScreenItOpensOn) {
-    const Screen& s = GetParam();
+    const test::PersonsScreen& s = GetParam();
     test::TestHome home;
     test::TraylessDesktop desktop(s.screen);
     ASSERT_EQ(desktop.problem(), "");
@@ -160,10 +148,7 @@ TEST_P(WindowChromeOnAScreen, EveryWindowAndEveryButtonLiesInsideTheWorkAreaOfTh
 // sets it (its text-scaling-factor 1); and with GNOME's Large Text, whose Xft.dpi is 144.
 INSTANTIATE_TEST_SUITE_P(
     Screens, WindowChromeOnAScreen,
-    ::testing::Values(Screen{"Laptop", {1366, 768, 32, {}}, {}},
-                      Screen{"TwiceTheScale", {1920, 1080, 64, {}}, {{"QT_SCALE_FACTOR", "2"}}},
-                      Screen{"TwiceTheScaleAsGnomeSetsIt", {1920, 1080, 64, 192}, {}},
-                      Screen{"LargeText", {1920, 1080, 32, 144}, {}, 1.5}),
+    ::testing::ValuesIn(test::personsScreens({{"TwiceTheScaleAsGnomeSetsIt", {1920, 1080, 64, 192}, {}}})),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the largest text a desktop offers, the settings are taller than this desktop's screen: they

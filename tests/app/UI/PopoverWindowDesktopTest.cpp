@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "support/DesktopSession.h"
+#include "support/PersonsScreen.h"
 #include "support/QtTestSupport.h"
 
 namespace quillfen {
 namespace {
-
-// A screen as a person has it, what the toolkit is told of its scale, and the desktop's text size.
-struct Screen {
-    const char* name;
-    test::DesktopScreen screen;
-    std::map<std::string, std::string> environment;
-    double textScale = 1;
-};
-
-void PrintTo(const Screen& s, std::ostream* os) {
-    *os << s.name;
-}
 
 std::string describe(const QRect& r) {
     std::ostringstream out;
@@ -47,14 +36,14 @@ const std::pair<const char*, std::set<std::string>> kPanels[]{
     {"grounding", {"Enough for now"}},
 };
 
-class PopoverOnAScreen : public ::testing::TestWithParam<Screen> {};
+class PopoverOnAScreen : public ::testing::TestWithParam<test::PersonsScreen> {};
 
 // The panel opens from its icon in the top bar wholly inside the work area of the screen, at any
 // scale and text size, calm, with a nudge and with the grounding exercise: taller than the area
 // holds, it is no taller than the area and its content scrolls, and each button Tab reaches is
 // scrolled into view inside it.
 TEST_P(PopoverOnAScreen, ThePanelLiesInsideTheWorkAreaAndTabBringsEachButtonIntoView) {
-    const Screen& s = GetParam();
+    const test::PersonsScreen& s = GetParam();
     test::TraylessDesktop desktop(s.screen);
     ASSERT_EQ(desktop.problem(), "");
     auto env = desktop.childEnvironment();
@@ -99,11 +88,8 @@ TEST_P(PopoverOnAScreen, ThePanelLiesInsideTheWorkAreaAndTabBringsEachButtonInto
 // offers, the panel is taller than the work area.
 INSTANTIATE_TEST_SUITE_P(
     Screens, PopoverOnAScreen,
-    ::testing::Values(
-        Screen{"Laptop", {1366, 768, 32, {}}, {}},
-        Screen{"TwiceTheScale", {1920, 1080, 64, {}}, {{"QT_SCALE_FACTOR", "2"}}},
-        Screen{"LargeText", {1920, 1080, 32, 144}, {}, 1.5},
-        Screen{"TwiceTheScaleWithTheLargestText", {1920, 1080, 64, {}}, {{"QT_SCALE_FACTOR", "2"}}, 3}),
+    ::testing::ValuesIn(test::personsScreens(
+        {{"TwiceTheScaleWithTheLargestText", {1920, 1080, 64, {}}, {{"QT_SCALE_FACTOR", "2"}}, 3}})),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
