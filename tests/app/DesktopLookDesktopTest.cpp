@@ -104,6 +104,8 @@ public:
         return test::contrastRatio(darkest, lightest);
     }
 
+    void xResourcesSay(int xftDpi) { desktop_.setXftDpi(xftDpi); }
+
     void portalSays(const char* ns, const char* key, const QVariant& value) {
         bus_.call(
             kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -171,19 +173,40 @@ TEST(DesktopLook, TheSettingsTextGrowsByTheDesktopsWishOnceAndTheWindowOnlyByThe
     }
 }
 
+// The text of an open window follows the desktop's text size as it changes, however the desktop
+// says it: GNOME's factor through the portal, Xft.dpi where that is all there is, and both, as
+// GNOME's settings daemon rewrites Xft.dpi from the factor a moment after it changes: once.
 TEST(DesktopLook, AnOpenWindowsTextFollowsTheDesktopsTextSizeAsItChanges) {
-    SettingsOnADesktop copy(
-        R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})", std::nullopt);
-    const auto before = copy.measuresOnce([](const Measures&) { return true; });
-    ASSERT_TRUE(before) << "the settings window never showed to the reader";
-    for (const double factor : {1.5, 1.25, 1.0}) {
-        SCOPED_TRACE(factor);
-        copy.portalSays("org.gnome.desktop.interface", "text-scaling-factor", factor);
-        const auto after = copy.measuresOnce([&](const Measures& m) { return grownBy(m, *before, factor); });
-        ASSERT_TRUE(after);
-        EXPECT_TRUE(grownBy(*after, *before, factor))
-            << after->headingHeight << " against " << before->headingHeight;
-        EXPECT_EQ(after->windowWidth, before->windowWidth);
+    const struct {
+        const char* name;
+        bool portal;
+        bool xftDpi;
+    } ways[] = {
+        {"GNOME's factor through the portal", true, false},
+        {"Xft.dpi alone", false, true},
+        {"GNOME's factor, then the Xft.dpi its daemon makes from it", true, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        SettingsOnADesktop copy(
+            R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})", 96);
+        const auto before = copy.measuresOnce([](const Measures&) { return true; });
+        ASSERT_TRUE(before) << "the settings window never showed to the reader";
+        for (const double factor : {1.5, 1.25, 1.0}) {
+            SCOPED_TRACE(factor);
+            if (way.portal) copy.portalSays("org.gnome.desktop.interface", "text-scaling-factor", factor);
+            if (way.xftDpi) copy.xResourcesSay(static_cast<int>(96 * factor));
+            const auto after =
+                copy.measuresOnce([&](const Measures& m) { return grownBy(m, *before, factor); });
+            ASSERT_TRUE(after);
+            // And stays so once both words have come: never grown by the wish twice.
+            test::spinFor(std::chrono::milliseconds(1500));
+            const auto settled = copy.measuresOnce([](const Measures&) { return true; });
+            ASSERT_TRUE(settled);
+            EXPECT_TRUE(grownBy(*settled, *before, factor))
+                << settled->headingHeight << " against " << before->headingHeight;
+            EXPECT_EQ(settled->windowWidth, before->windowWidth);
+        }
     }
 }
 

@@ -175,17 +175,26 @@ QRect workAreaOf(Display* x) {
 
 }  // namespace
 
+void TraylessDesktop::setXftDpi(std::optional<int> dpi) {
+    if (bar_ == nullptr) return;
+    const Window root = DefaultRootWindow(bar_);
+    if (dpi) {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(*dpi) + "\n";
+        XChangeProperty(bar_, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+    } else {
+        XDeleteProperty(bar_, root, XA_RESOURCE_MANAGER);
+    }
+    XFlush(bar_);
+}
+
 TraylessDesktop::TraylessDesktop(const DesktopScreen& screen)
     : display_(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24"),
       windowManager_(std::make_unique<WindowManager>(display_.name())) {
     bar_ = XOpenDisplay(display_.name().c_str());
     if (bar_ == nullptr) return;
     const Window root = DefaultRootWindow(bar_);
-    if (screen.xftDpi) {
-        const std::string resources = "Xft.dpi:\t" + std::to_string(*screen.xftDpi) + "\n";
-        XChangeProperty(bar_, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
-    }
+    if (screen.xftDpi) setXftDpi(screen.xftDpi);
     if (screen.topBar > 0) {
         const Window bar = XCreateSimpleWindow(bar_, root, 0, 0, screen.width, screen.topBar, 0, 0, 0);
         const Atom dock = XInternAtom(bar_, "_NET_WM_WINDOW_TYPE_DOCK", False);

@@ -89,6 +89,9 @@ public:
     QRect workArea() const;
     // The windows of process `pid` that the window manager shows.
     std::vector<FramedWindow> windowsOf(pid_t pid) const;
+    // Writes the X resources' Xft.dpi anew, as a settings daemon does when the person changes the
+    // text size: none leaves no resources.
+    void setXftDpi(std::optional<int> dpi);
     // Where the popups of process `pid` stand on the screen, in pixels: the windows it shows past
     // the window manager (override-redirect), which frames none of them.
     std::vector<QRect> popupsOf(pid_t pid) const;
