@@ -226,8 +226,11 @@ public:
                     compositor_.asItsUser({compositor_.client().string(), "x11-cover", "QuillfenBenchCover"}),
                     Variables{}, 3);
                 cover_->readLine();
-                if (desktop_.kind == Kind::sway &&
-                    !compositor_.swayCommand("[class=\"QuillfenBenchCover\"] fullscreen enable"))
+                // The client says it has shown the window as soon as it asked: sway may not have
+                // taken it in yet.
+                if (desktop_.kind == Kind::sway && !test::waitUntil([&] {
+                        return compositor_.swayCommand("[class=\"QuillfenBenchCover\"] fullscreen enable");
+                    }))
                     return "sway would not show the cover full screen";
                 break;
             case Scene::otherDesktop:
