@@ -6,10 +6,10 @@
 # two of them at once on two processors beside a build stretch a four-second test past half a minute.
 string(CONCAT compositorTests "^(GnomeShellApplicationActivations[.](Until|TheExtensionTurnedOn|ExtensionsTurnedOn)|"
     "HeadlessCompositor[.]|KWinApplicationActivations[.]|ForeignToplevelApplicationActivations[.]|KWinWindowSight[.]|GnomeShellWindowSight[.]|"
-    "IdleTimeLinux[.]On|Compositors/|MainOnGnomeShell[.]|MainOnSway[.]|AppControllerOnGnomeShell[.])")
+    "IdleTimeLinux[.]On|Compositors/|MainOnGnomeShell[.]|AppControllerOnGnomeShell[.])")
 # Those that watch a running application's drawing for seconds at a time, several times over: about
 # 40 seconds on a loaded machine.
-set(watchingTests "^(MainOnSway[.])")
+set(watchingTests "^(Compositors/MainStoneOnXwayland[.])")
 # Those that spend their time starting programs, dozens of them: the install and uninstall scripts
 # and the checkout's judge, the scripts Claude Code runs, a writer killed thirty times mid-write, the
 # application started and ended over and over, a morning of work lived in seconds, a screen reader's

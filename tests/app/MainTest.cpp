@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "DesktopEntry.h"
@@ -15,6 +18,7 @@
 #include "Log/FileLogStore.h"
 #include "Promise/PromiseStore.h"
 #include "WindowChrome.h"
+#include "platform/linux/ApplicationActivationsLinux.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopEntryValidation.h"
 #include "support/HeadlessCompositor.h"
@@ -23,7 +27,7 @@
 #include "support/SteppedClock.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadShortage.h"
-#include "support/XDrawingTap.h"
+#include "support/XDrawingWatch.h"
 
 #ifdef QUILLFEN_APP_EXECUTABLE
 
@@ -207,20 +211,137 @@ INSTANTIATE_TEST_SUITE_P(Compositors, MainOnXwayland,
                                            XwaylandDesktop{"GnomeShell", Kind::gnomeShell, "GNOME"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// On sway the application's windows are X11 windows through Xwayland, which sway keeps mapped and
-// never calls covered: the stone of the rhythm window rests (draws nothing) within two seconds of
-// the window going under another's fullscreen window or onto a workspace not shown, and breathes
-// again once it is shown. Its drawing is counted as Xwayland receives it.
-TEST(MainOnSway, TheRhythmWindowsStoneRestsUnderAFullscreenWindowAndOnAWorkspaceNotShown) {
-    test::HeadlessCompositor sway(Kind::sway);
-    sway.withXwayland();
-    if (auto failure = sway.start()) GTEST_SKIP() << *failure;
-    if (!sway.run({"/usr/bin/test", "-x", QUILLFEN_BINARY})->endsWell())
+// The person at each desktop, covering the rhythm window with another's shown full screen and
+// showing another desktop, each as that desktop has it done, and showing the window again.
+class Person {
+public:
+    Person(test::HeadlessCompositor& compositor, Kind kind) : compositor_(compositor), kind_(kind) {}
+
+    // What the desktop needs before it starts: KWin a second virtual desktop, as a Plasma session
+    // has by default; GNOME Shell the application's extension and the tests' switcher, found at its
+    // start, and its animations on though it draws in software (it turns them off itself, and tells
+    // the application so, which then holds the stone still). Why it cannot, or nothing.
+    std::optional<std::string> prepare() {
+        if (kind_ == Kind::kwin)
+            test::writeFile(compositor_.home() / ".config/kwinrc", "[Desktops]\nNumber=2\nRows=1\n");
+        if (kind_ != Kind::gnomeShell) return std::nullopt;
+        if (!compositor_.forceAnimations())
+            return "this GNOME Shell cannot be asked for its animations while it draws in software";
+        for (const fs::path& folder :
+             {fs::path(QUILLFEN_GNOME_EXTENSIONS), fs::path(QUILLFEN_TEST_GNOME_EXTENSIONS)})
+            for (const auto& extension : fs::directory_iterator(folder))
+                compositor_.addShellExtension(extension.path());
+        return std::nullopt;
+    }
+
+    // Once the desktop has started and before the application does: the application's extension
+    // turned on, as a person on GNOME turns it on, and a window of the tests' own beside it, to be
+    // shown full screen. Says whether all went well.
+    bool begin() {
+        if (kind_ == Kind::sway) {
+            cover_ = compositor_.window(kCover);
+            return test::waitUntil(
+                [&] { return compositor_.swayCommand(std::string("[app_id=") + kCover + "] focus"); });
+        }
+        if (kind_ != Kind::gnomeShell) return true;
+        shell_.emplace(compositor_.bus());
+        if (!test::spinUntil([&] {
+                return test::extensions(*shell_, QStringLiteral("ListExtensions")).type() ==
+                       QDBusMessage::ReplyMessage;
+            }))
+            return false;
+        const auto version = gnomeShellMajorVersion(**shell_);
+        if (!version || !test::enable(*shell_, gnomeFocusExtension(*version)) ||
+            !test::enable(*shell_, "focus-switcher@tests.quillfen.org") ||
+            !test::enable(*shell_, "focus-switcher-43@tests.quillfen.org"))
+            return false;
+        // As a person leaves the overview the shell opens on, where it shows every window.
+        if (!test::spinUntil([&] {
+                const auto reply = askSwitcher(QStringLiteral("LeaveOverview"), {});
+                return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toBool();
+            }))
+            return false;
+        cover_ = compositor_.x11Window(kCover).process;
+        return true;
+    }
+
+    // sway: its own command; KWin: a window that asks from its first map to be shown full screen,
+    // and that goes; GNOME Shell: the window made so and back, as its keyboard shortcut does.
+    bool covers(bool on) {
+        switch (kind_) {
+            case Kind::sway:
+                return compositor_.swayCommand(std::string("[app_id=") + kCover + "] fullscreen " +
+                                               (on ? "enable" : "disable"));
+            case Kind::kwin:
+                if (!on) {
+                    cover_.reset();
+                    return true;
+                }
+                cover_ = std::make_unique<test::ChildProcess>(
+                    compositor_.asItsUser({compositor_.client().string(), "x11-cover", kCover}),
+                    std::map<std::string, std::string>{}, 3);
+                return cover_->readLine().rfind("shown", 0) == 0;
+            case Kind::gnomeShell:
+                return switcher(QStringLiteral("Fullscreen"), {QString::fromUtf8(kCover), on});
+        }
+        return false;
+    }
+
+    // The second workspace or desktop shown, or the first again: sway's command, an X client's
+    // word to KWin's window manager as a pager says it, GNOME Shell's own.
+    bool showsDesktop(int index) {
+        switch (kind_) {
+            case Kind::sway:
+                return compositor_.swayCommand("workspace " + std::to_string(index + 1));
+            case Kind::kwin:
+                return compositor_.run({"/usr/bin/xdotool", "set_desktop", std::to_string(index)})
+                    ->endsWell();
+            case Kind::gnomeShell:
+                return switcher(QStringLiteral("ShowWorkspace"), {index});
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kCover = "org.example.Cover";
+
+    QDBusMessage askSwitcher(const QString& method, const QVariantList& arguments) {
+        return shell_->ask(test::kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
+                           QStringLiteral("org.quillfen.Test.FocusSwitcher"), method, arguments);
+    }
+    bool switcher(const QString& method, const QVariantList& arguments) {
+        return askSwitcher(method, arguments).type() == QDBusMessage::ReplyMessage;
+    }
+
+    test::HeadlessCompositor& compositor_;
+    Kind kind_;
+    std::optional<test::BusConnection> shell_;
+    std::unique_ptr<test::ChildProcess> cover_;
+};
+
+class MainStoneOnXwayland : public ::testing::TestWithParam<XwaylandDesktop> {};
+
+// The application's windows are X11 windows through Xwayland, whose server hears nothing of a
+// window covered: the stone of the rhythm window rests (draws nothing) within two seconds of the
+// window going under another's fullscreen window or onto a desktop not shown, as the desktop tells
+// the application, and breathes again once it is shown. Its drawing is counted as Xwayland receives
+// it, whatever the compositor then shows of it. sway and KWin keep a window on a desktop not shown
+// mapped; GNOME Shell takes it off the screen, where the toolkit itself draws nothing, and there
+// the stone's breathing again is what is the application's.
+TEST_P(MainStoneOnXwayland, TheRhythmWindowsStoneRestsUnderAFullscreenWindowAndOnADesktopNotShown) {
+    const auto& desktop = GetParam();
+    test::HeadlessCompositor compositor(desktop.kind);
+    compositor.withXwayland();
+    Person person(compositor, desktop.kind);
+    if (auto failure = person.prepare()) GTEST_SKIP() << *failure;
+    if (auto failure = compositor.start()) GTEST_SKIP() << *failure;
+    if (!compositor.run({"/usr/bin/test", "-x", QUILLFEN_BINARY})->endsWell())
         GTEST_SKIP() << "the compositor's user may not run " << QUILLFEN_BINARY;
+    ASSERT_TRUE(person.begin());
 
     // A promise kept: a start from a terminal then shows the rhythm window, as no tray shows the
     // stone here. Written as the compositor's user would have, whose home it is.
-    const auto& home = sway.home();
+    const auto& home = compositor.home();
     const auto data = home / ".local/share/org.quillfen.Quillfen";
     fs::create_directories(data);
     Promise promise;
@@ -231,52 +352,63 @@ TEST(MainOnSway, TheRhythmWindowsStoneRestsUnderAFullscreenWindowAndOnAWorkspace
     ASSERT_EQ(::stat(home.c_str(), &owner), 0);
     if (owner.st_uid != ::geteuid()) test::handOver(home / ".local", owner.st_uid);
 
-    test::XDrawingTap tap(sway.xDisplay(), owner.st_uid);
-    ASSERT_FALSE(tap.display().empty()) << "no display number was free";
-    const std::string noBus = "unix:path=" + (home / "no-bus").string();
-    const auto toolkitLeaks = home / "toolkit-leaks.supp";
-    test::writeFile(toolkitLeaks, "leak:QGenericUnixServices::QGenericUnixServices\n");
-    auto app =
-        sway.run({QUILLFEN_BINARY},
-                 {{"XDG_SESSION_TYPE", "wayland"},
-                  {"XDG_CURRENT_DESKTOP", "sway"},
-                  {"DISPLAY", tap.display()},
-                  {"DBUS_SESSION_BUS_ADDRESS", noBus},
-                  {"DBUS_SYSTEM_BUS_ADDRESS", noBus},
-                  {"LSAN_OPTIONS", "suppressions=" + toolkitLeaks.string() + ":fast_unwind_on_malloc=0"},
-                  // The rhythm window that shows the mirror, and its stone.
-                  {"TAVRYN_OBSERVE_ONLY", "1"},
-                  {"TAVRYN_CLOUD_MIND", "0"},
-                  {"TAVRYN_LOCATION_MODE", "none"}});
-    const std::string rhythm = "[title=\"^" + WindowChrome::rhythm(false).title.toStdString() + "$\"]";
-    ASSERT_TRUE(test::waitUntil([&] { return sway.swayCommand(rhythm + " focus") || !app->running(); }));
+    std::map<std::string, std::string> environment{{"XDG_SESSION_TYPE", "wayland"},
+                                                   {"XDG_CURRENT_DESKTOP", desktop.currentDesktop},
+                                                   {"XDG_DATA_DIRS", (home / "system/share").string()},
+                                                   {"XDG_CONFIG_DIRS", (home / "system/etc/xdg").string()},
+                                                   // The rhythm window that shows the mirror, and its stone.
+                                                   {"TAVRYN_OBSERVE_ONLY", "1"},
+                                                   {"TAVRYN_CLOUD_MIND", "0"},
+                                                   {"TAVRYN_LOCATION_MODE", "none"}};
+    if (desktop.kind == Kind::sway) {
+        const std::string noBus = "unix:path=" + (home / "no-bus").string();
+        const auto toolkitLeaks = home / "toolkit-leaks.supp";
+        test::writeFile(toolkitLeaks, "leak:QGenericUnixServices::QGenericUnixServices\n");
+        environment.insert(
+            {{"DBUS_SESSION_BUS_ADDRESS", noBus},
+             {"DBUS_SYSTEM_BUS_ADDRESS", noBus},
+             {"LSAN_OPTIONS", "suppressions=" + toolkitLeaks.string() + ":fast_unwind_on_malloc=0"}});
+    }
+    const std::string title = WindowChrome::rhythm(false).title.toStdString();
+    test::XDrawingWatch drawing(compositor.asItsUser({compositor.client().string(), "x11-drawings", title}));
+    auto app = compositor.run({QUILLFEN_BINARY}, environment);
+    ASSERT_TRUE(drawing.watching(2 * test::kPatience) || !app->running()) << "no window titled " << title;
     ASSERT_TRUE(app->running()) << "it ended at start";
-    EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe";
+    // sway shows a new window beside the one focused: ours is focused, on the first workspace.
+    if (desktop.kind == Kind::sway) {
+        ASSERT_TRUE(
+            test::waitUntil([&] { return compositor.swayCommand("[title=\"^" + title + "$\"] focus"); }));
+    }
+    EXPECT_TRUE(drawing.keepsDrawing()) << "the stone does not breathe";
 
-    auto cover = sway.window("org.example.Cover");
-    ASSERT_TRUE(test::waitUntil([&] { return sway.swayCommand("[app_id=org.example.Cover] focus"); }));
     const struct {
         const char* way;
-        const char* away;
-        const char* back;
+        std::function<bool()> away, back;
     } ways[] = {
-        {"under a fullscreen window", "[app_id=org.example.Cover] fullscreen enable",
-         "[app_id=org.example.Cover] fullscreen disable"},
-        {"on a workspace not shown", "workspace 2", "workspace 1"},
+        {"under a fullscreen window", [&] { return person.covers(true); },
+         [&] { return person.covers(false); }},
+        {"on a desktop not shown", [&] { return person.showsDesktop(1); },
+         [&] { return person.showsDesktop(0); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
         // The window shown beside the other, the stone breathes.
-        EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe";
-        ASSERT_TRUE(sway.swayCommand(way.away));
-        EXPECT_TRUE(tap.restWithin(std::chrono::seconds(2))) << "the stone goes on drawing";
-        ASSERT_TRUE(sway.swayCommand(way.back));
-        EXPECT_TRUE(tap.keepsDrawing()) << "the stone does not breathe again";
+        EXPECT_TRUE(drawing.keepsDrawing()) << "the stone does not breathe";
+        ASSERT_TRUE(way.away());
+        EXPECT_TRUE(drawing.restWithin(std::chrono::seconds(2))) << "the stone goes on drawing";
+        ASSERT_TRUE(way.back());
+        EXPECT_TRUE(drawing.keepsDrawing()) << "the stone does not breathe again";
     }
     ::kill(app->pid(), SIGTERM);
     const auto status = app->waitForExit(test::kPatience);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, MainStoneOnXwayland,
+                         ::testing::Values(XwaylandDesktop{"sway", Kind::sway, "sway"},
+                                           XwaylandDesktop{"KWin", Kind::kwin, "KDE"},
+                                           XwaylandDesktop{"GnomeShell", Kind::gnomeShell, "GNOME"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // GNOME's own Quit (its dash's, its overview's, its application grid's) on the application it ties
 // the windows to, asked of GNOME Shell itself as a person's click asks it: the application ends with

@@ -21,6 +21,13 @@
 //                                            manager has not taken it
 //   quillfen_wayland_client x11-cover CLASS  the same, asking the window manager from its first
 //                                            map to show it full screen, over every other window
+//   quillfen_wayland_client x11-drawings TITLE
+//                                            the drawing into windows (XDrawingRequests.h) of the X
+//                                            client whose window has that title on $DISPLAY, as
+//                                            the server's RECORD extension shows it to any client:
+//                                            writes "watching" and the window's id once it follows
+//                                            it, then "drew" for each drawing request, and runs
+//                                            until it is ended
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,18 +36,23 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
+#include "support/XDrawingRequests.h"
 #include "xdg-shell-client-protocol.h"
 
 // X11 defines macros (None, Status, Bool, ...) that break other headers: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/record.h>
 
 namespace {
+
+using quillfen::test::XDrawingRequests;
 
 // wlroots' virtual pointer, whose protocol no Debian package carries: the requests used here,
 // by opcode, each with the signature of its arguments.
@@ -237,17 +249,104 @@ int x11Window(const char* applicationClass, bool fullScreen) {
     }
 }
 
+// The client's window below `parent` (a window manager's frame holds it) whose name is `title`:
+// one the window manager has taken, and so given its state, as it gives no frame.
+::Window titled(Display* display, ::Window parent, const std::string& title) {
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    ::Window root = 0, above = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &above, &children, &count) == 0) return 0;
+    const std::vector<::Window> below(children, children + count);
+    if (children != nullptr) XFree(children);
+    for (const ::Window child : below) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0;
+        unsigned long left = 0;
+        unsigned char* value = nullptr;
+        const bool named = XGetWindowProperty(display, child, name, 0, 1024, False, utf8, &type, &format,
+                                              &length, &left, &value) == Success &&
+                           type == utf8 && format == 8 &&
+                           std::string(reinterpret_cast<const char*>(value), length) == title;
+        if (value != nullptr) XFree(value);
+        value = nullptr;
+        const bool managed = named &&
+                             XGetWindowProperty(display, child, state, 0, 2, False, state, &type, &format,
+                                                &length, &left, &value) == Success &&
+                             type == state;
+        if (value != nullptr) XFree(value);
+        if (managed) return child;
+        if (const ::Window found = titled(display, child, title)) return found;
+    }
+    return 0;
+}
+
+struct Recording {
+    XDrawingRequests requests;
+    ::Window window = 0;
+};
+
+void recorded(XPointer closure, XRecordInterceptData* data) {
+    const auto* recording = reinterpret_cast<const Recording*>(closure);
+    if (data->category == XRecordStartOfData) {
+        dprintf(3, "watching 0x%lx\n", recording->window);
+    } else if (data->category == XRecordFromClient && data->data_len > 0 &&
+               recording->requests.draws(data->data[0], data->data[1])) {
+        dprintf(3, "drew\n");
+    }
+    XRecordFreeData(data);
+}
+
+int x11Drawings(const std::string& title) {
+    // One connection asks, the other takes what the server records, as RECORD has it.
+    Display* control = XOpenDisplay(nullptr);
+    Display* data = XOpenDisplay(nullptr);
+    int major = 0, minor = 0;
+    if (control == nullptr || data == nullptr || !XRecordQueryVersion(control, &major, &minor)) return 1;
+    Recording recording;
+    for (const char* extension : XDrawingRequests::kExtensions) {
+        int code = 0, event = 0, error = 0;
+        if (XQueryExtension(control, extension, &code, &event, &error))
+            recording.requests.extensions[extension] = code;
+    }
+    while ((recording.window = titled(control, DefaultRootWindow(control), title)) == 0)
+        usleep(100 * 1000);
+    // The core drawing requests and every request of the extensions that draw; the client is the
+    // one whose window it is, as the server knows it by any of its resources.
+    std::vector<XRecordRange*> ranges{XRecordAllocRange()};
+    ranges[0]->core_requests = {XDrawingRequests::kFirstCore, XDrawingRequests::kLastCore};
+    for (const auto& [name, code] : recording.requests.extensions) {
+        ranges.push_back(XRecordAllocRange());
+        const auto number = static_cast<unsigned char>(code);
+        ranges.back()->ext_requests = {{number, number}, {0, 0xffff}};
+    }
+    XRecordClientSpec client = recording.window;
+    const XRecordContext context =
+        XRecordCreateContext(control, 0, &client, 1, ranges.data(), static_cast<int>(ranges.size()));
+    for (XRecordRange* range : ranges)
+        XFree(range);
+    XSync(control, False);
+    if (context == 0) return 1;
+    // Until the window's client or this program ends.
+    return XRecordEnableContext(data, context, recorded, reinterpret_cast<XPointer>(&recording)) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if ((mode != "window" || argc != 3) && ((mode != "input" && mode != "pointer") || argc != 2) &&
-        ((mode != "x11-window" && mode != "x11-cover") || argc != 3)) {
+        ((mode != "x11-window" && mode != "x11-cover" && mode != "x11-drawings") || argc != 3)) {
         std::fprintf(stderr,
-                     "usage: %s window APP_ID | input | pointer | x11-window CLASS | x11-cover CLASS\n",
+                     "usage: %s window APP_ID | input | pointer | x11-window CLASS | x11-cover CLASS | "
+                     "x11-drawings TITLE\n",
                      argv[0]);
         return 64;
     }
+    if (mode == "x11-drawings") return x11Drawings(argv[2]);
     if (mode == "x11-window" || mode == "x11-cover") return x11Window(argv[2], mode == "x11-cover");
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) return 1;

@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+#include "support/XDrawingRequests.h"
+
 namespace quillfen::test {
 
 namespace {
@@ -21,9 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint8_t kQueryExtension = 98;
-// Core requests from CopyArea to PutImage all draw.
-constexpr std::uint8_t kFirstCoreDrawing = 62;
-constexpr std::uint8_t kLastCoreDrawing = 72;
 
 std::size_t padded(std::size_t n) {
     return (n + 3) & ~std::size_t(3);
@@ -243,35 +242,6 @@ XDrawingTap::XDrawingTap(const std::string& display, std::optional<uid_t> server
     thread_ = std::thread([this] { run(); });
 }
 
-bool XDrawingTap::keepsDrawing() const {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::seconds(8);
-    std::size_t seen = drawings();
-    int times = 0;
-    Clock::time_point last;
-    while (Clock::now() < end) {
-        if (drawings() != seen) {
-            seen = drawings();
-            if (times == 0 || Clock::now() - last >= std::chrono::milliseconds(500)) {
-                last = Clock::now();
-                if (++times == 3) return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-bool XDrawingTap::restWithin(std::chrono::milliseconds settle) const {
-    std::this_thread::sleep_for(settle);
-    for (int window = 0; window < 2; ++window) {
-        const std::size_t before = drawings();
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        if (drawings() == before) return true;
-    }
-    return false;
-}
-
 XDrawingTap::~XDrawingTap() {
     if (thread_.joinable()) {
         const char stop = 's';
@@ -284,20 +254,7 @@ XDrawingTap::~XDrawingTap() {
 
 void XDrawingTap::run() {
     std::vector<std::unique_ptr<Connection>> connections;
-    std::map<std::string, int> extensions;
-    const auto drawing = [&](std::uint8_t major, std::uint8_t minor) {
-        if (major >= kFirstCoreDrawing && major <= kLastCoreDrawing) return true;
-        const auto is = [&](const char* name) {
-            auto found = extensions.find(name);
-            return found != extensions.end() && found->second == major;
-        };
-        // MIT-SHM's PutImage, Present's Pixmap, and RENDER's composites, trapezoids, triangles,
-        // glyphs and rectangles.
-        if (is("MIT-SHM")) return minor == 3;
-        if (is("Present")) return minor == 1;
-        if (is("RENDER")) return minor == 8 || (minor >= 10 && minor <= 13) || (minor >= 23 && minor <= 26);
-        return false;
-    };
+    XDrawingRequests drawing;
     for (;;) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         for (const auto& c : connections) {
@@ -347,10 +304,10 @@ void XDrawingTap::run() {
                 (fromClient ? c.fromClient : c.fromServer).append(chunk, static_cast<std::size_t>(n));
                 if (fromClient) {
                     readRequests(c, [&](std::uint8_t major, std::uint8_t minor) {
-                        if (drawing(major, minor)) ++drawings_;
+                        if (drawing.draws(major, minor)) counted();
                     });
                 } else {
-                    readReplies(c, extensions);
+                    readReplies(c, drawing.extensions);
                 }
             }
         }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <sys/types.h>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "support/DrawingCount.h"
 
 namespace quillfen::test {
 
@@ -14,7 +14,7 @@ namespace quillfen::test {
 // passes unchanged: it counts the requests that draw into windows (core drawing, an image put
 // through shared memory, a pixmap presented), as the X server receives them, whatever covers the
 // windows. A program whose drawing rests sends none. Its display goes with the object.
-class XDrawingTap {
+class XDrawingTap : public DrawingCount {
 public:
     // In front of `display` (":3"), whose socket is in /tmp/.X11-unix. Xwayland lets in only
     // clients of its own user: a tap run by root meets it as `serverUser`, where given.
@@ -25,14 +25,6 @@ public:
 
     // Empty when no display could be taken.
     const std::string& display() const { return name_; }
-    std::size_t drawings() const { return drawings_.load(); }
-
-    // Whether the programs draw again and again: three times at least half a second apart within
-    // eight seconds, as a breathing stone does (a first drawing may be one of a window uncovered).
-    bool keepsDrawing() const;
-    // Whether they have stopped drawing by `settle` from now: four seconds without a drawing follow
-    // it. A second four are granted for one drawing a program's own minute may bring.
-    bool restWithin(std::chrono::milliseconds settle) const;
 
 private:
     void run();
@@ -43,7 +35,6 @@ private:
     std::string socketPath_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
-    std::atomic<std::size_t> drawings_{0};
     std::thread thread_;
 };
 

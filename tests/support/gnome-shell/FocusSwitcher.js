@@ -8,7 +8,9 @@
 // actions, which a person's click comes long after. Fullscreen(application, on),
 // Minimize(application, on) and Place(application, x, y, width, height) (its frame) do that to the
 // windows of that application id (its X11 class for an X11 window) and bring them to the front;
-// ShowWorkspace(index) shows that workspace, made where there is none.
+// ShowWorkspace(index) shows that workspace, made where there is none; LeaveOverview() leaves the
+// overview the shell opens at its start, as Escape does, and says whether it is still shown (it
+// goes in an animation).
 const SWITCHER_INTERFACE = `
 <node>
   <interface name="org.quillfen.Test.FocusSwitcher">
@@ -32,6 +34,9 @@ const SWITCHER_INTERFACE = `
     </method>
     <method name="ShowWorkspace">
       <arg name="index" type="i" direction="in"/>
+    </method>
+    <method name="LeaveOverview">
+      <arg name="shown" type="b" direction="out"/>
     </method>
     <method name="QuitApplicationOf">
       <arg name="title" type="s" direction="in"/>
@@ -80,6 +85,13 @@ function exportSwitcher() {
             while (workspaces.get_n_workspaces() <= index)
                 workspaces.append_new_workspace(false, time);
             workspaces.get_workspace_by_index(index).activate(time);
+        },
+        LeaveOverview() {
+            // The shell opens its overview once its start is through.
+            if (Main.layoutManager._startingUp)
+                return true;
+            Main.overview.hide();
+            return Main.overview.visible;
         },
         Focus(application) {
             for (const actor of global.get_window_actors()) {
