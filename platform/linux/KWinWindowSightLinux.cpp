@@ -83,8 +83,11 @@ function update(gone) {
         callDBus(service, path, iface, "Seen", id, now);
     }
 }
+// KWin 5 takes a window in hidden and shows it a moment later, telling only windowShown: without
+// it, a window taken in on a busy machine stayed unseen until its next change.
 const changes = ["desktopChanged", "desktopsChanged", "onAllDesktopsChanged", "minimizedChanged", "hiddenChanged",
-                 "stackingOrderChanged", "frameGeometryChanged", "fullScreenChanged"];
+                 "windowShown", "windowHidden", "stackingOrderChanged", "frameGeometryChanged",
+                 "fullScreenChanged"];
 function watch(window) {
     for (const change of changes) {
         if (window[change] && window[change].connect) window[change].connect(() => update());
