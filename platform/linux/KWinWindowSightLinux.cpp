@@ -28,6 +28,9 @@ constexpr const char* kScript = R"js(
 const service = "@SERVICE@", path = "@PATH@", iface = "@INTERFACE@";
 const followed = [@WINDOWS@];
 const told = {};
+// Each word numbered after every word of the scripts before: one that comes late, after a later
+// one, is known for old.
+let serial = @SERIAL@;
 function windowsNow() {
     return workspace.windowList ? workspace.windowList() : workspace.clientList();
 }
@@ -80,7 +83,7 @@ function update(gone) {
         const now = !!window && window !== gone && seen(window, windows);
         if (told[id] === now) continue;
         told[id] = now;
-        callDBus(service, path, iface, "Seen", id, now);
+        callDBus(service, path, iface, "Seen", id, now, String(++serial));
     }
 }
 // KWin 5 takes a window in hidden and shows it a moment later, telling only windowShown: without
@@ -149,8 +152,14 @@ public:
     bool tellsCovering() const override { return true; }
 
 public slots:
-    Q_SCRIPTABLE void Seen(const QString& window, bool seen) {
+    Q_SCRIPTABLE void Seen(const QString& window, bool seen, const QString& serial) {
         if (!script_.fromKWin(message())) return;
+        // A script's words may reach us after those of the script that replaced it: only the
+        // latest counts.
+        bool numbered = false;
+        const std::uint64_t said = serial.toULongLong(&numbered);
+        if (!numbered || said <= lastSerial_) return;
+        lastSerial_ = said;
         bool number = false;
         const auto found = windows_.find(window.toULongLong(&number));
         if (!number || found == windows_.end() || found->second.seen == seen) return;
@@ -185,6 +194,9 @@ private:
             ids << QLatin1Char('"') + QString::number(id) + QLatin1Char('"');
         QString text = script_.callingBack(kScript, kKWinSightPath, kKWinSightInterface);
         text.replace(QStringLiteral("@WINDOWS@"), ids.join(QLatin1Char(',')));
+        // Each script numbers its words from a base past any word of the scripts before it.
+        ++loads_;
+        text.replace(QStringLiteral("@SERIAL@"), QString::number(loads_ * kWordsAScript));
         QString why;
         if (script_.load(text, &why)) return true;
         SystemLog::notice(kCategory,
@@ -204,6 +216,11 @@ private:
     QDBusServiceWatcher watcher_;
     bool registered_ = false;
     std::map<std::uint64_t, Followed> windows_;
+    // Far more than a script says in a session, and few enough scripts that each number is whole in
+    // the script's own numbers (doubles).
+    static constexpr std::uint64_t kWordsAScript = std::uint64_t{1} << 32;
+    std::uint64_t loads_ = 0;
+    std::uint64_t lastSerial_ = 0;
 };
 
 }  // namespace

@@ -117,8 +117,12 @@ of("org.example.Cover").forEach(w => w.frameGeometry = {x: 400, y: 300, width: 1
     auto forged =
         QDBusMessage::createMethodCall(connection->baseService(), QString::fromUtf8(kKWinSightPath),
                                        QString::fromUtf8(kKWinSightInterface), QStringLiteral("Seen"));
-    forged.setArguments({QString::number(ours.id), false});
+    forged.setArguments({QString::number(ours.id), false, QStringLiteral("9007199254740991")});
     forger->send(forged);
+    // Nor does a word KWin passes on late from a script before the one now running.
+    person.does("callDBus(\"" + connection->baseService().toStdString() + "\", \"" + kKWinSightPath +
+                "\", \"" + kKWinSightInterface + "\", \"Seen\", \"" + std::to_string(ours.id) +
+                "\", false, \"1\");");
     // Half hidden is seen.
     person.does(R"js(of("org.example.Cover").forEach(w => { activate(w);
         w.frameGeometry = {x: 100, y: 20, width: 300, height: 200}; });)js");
