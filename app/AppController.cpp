@@ -133,6 +133,7 @@ void AppController::applicationDidFinishLaunching() {
     look_ = std::make_unique<DesktopLook>(desktop_.appearance, desktop_.xResources,
                                           ToolkitScale::personsFactor(desktop_.environment));
     Theme::setLook(look_->look());
+    desktop_.scheduler.setLongestDrawingPause(desktop_.longestDrawingPause);
     followWindowSight();
     refreshStoneSurfaces();
     buildStatusItem();

@@ -76,6 +76,9 @@ struct Desktop {
     // What the window manager tells of whether the application's windows can be seen, where
     // anything does.
     WindowSight* windowSight = nullptr;
+    // The longest the compositor would have a breath go between two drawings, in seconds; 0 for
+    // the fewest drawings.
+    double longestDrawingPause = 0;
 };
 
 }  // namespace quillfen

@@ -82,6 +82,7 @@ Desktop LinuxDesktop::desktop() {
     };
     desktop.xResources = xResources_.get();
     desktop.windowSight = windowSight_.get();
+    desktop.longestDrawingPause = longestDrawingPause(session_, valueOf(environment_, "SWAYSOCK"));
     return desktop;
 }
 

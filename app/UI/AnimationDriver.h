@@ -76,6 +76,11 @@ public:
     // The timer calls it; a test calls it after stepping its clock.
     void advance();
 
+    // The longest a motion drawn in steps (a breath) may go between two drawings, in seconds, as
+    // the desktop would have it; 0, the default, where the fewest drawings cost it least.
+    void setLongestDrawingPause(double seconds) { longestDrawingPause_ = seconds; }
+    double longestDrawingPause() const { return longestDrawingPause_; }
+
     // How often the driver has woken on its own, and whether it will wake again.
     std::uint64_t wakeCount() const { return wakes_; }
     bool timerArmed() const { return timer_.isActive(); }
@@ -109,6 +114,7 @@ private:
     double current_ = 0;
     double lastFrame_ = -1;
     std::uint64_t wakes_ = 0;
+    double longestDrawingPause_ = 0;
     QTimer timer_;
 };
 

@@ -62,7 +62,7 @@ bool breathMovedVisibly(double scale, double paintedScale, double targetScale, q
 }
 
 std::vector<double> breathSteps(double fromScale, double toScale, const TimingCurve& curve, qreal stoneWidth,
-                                qreal devicePixelRatio) {
+                                qreal devicePixelRatio, double longestPause) {
     const double pixels = std::abs(toScale - fromScale) * stoneWidth * std::max<qreal>(1.0, devicePixelRatio);
     if (!(pixels > 0)) return {1.0};
     // Equal parts of the way, none over a pixel, and at least two, so that even a breath resumed
@@ -83,7 +83,17 @@ std::vector<double> breathSteps(double fromScale, double toScale, const TimingCu
         steps.push_back(high);
     }
     steps.push_back(1.0);
-    return steps;
+    if (!(longestPause > 0)) return steps;
+    std::vector<double> paced;
+    double before = 0;
+    for (const double step : steps) {
+        const int pauses = static_cast<int>(std::ceil((step - before) / longestPause - 1e-9));
+        for (int i = 1; i < pauses; ++i)
+            paced.push_back(before + (step - before) * i / pauses);
+        paced.push_back(step);
+        before = step;
+    }
+    return paced;
 }
 
 StoneBeing::StoneBeing(StoneFace face, const StoneIdentity& identity, qreal width, bool fadesWhileBreathing,
@@ -136,7 +146,8 @@ void StoneBeing::breatheTo(double scale, double opacity, const Animation& breath
              opacity,
              driver_.now(),
              breath,
-             breathSteps(scale_.value(), scale, breath.curve, state_.shape.width, devicePixelRatioF())};
+             breathSteps(scale_.value(), scale, breath.curve, state_.shape.width, devicePixelRatioF(),
+                         breath.duration > 0 ? driver_.longestDrawingPause() / breath.duration : 0)};
     takeStep(0);
 }
 

@@ -40,8 +40,10 @@ bool breathMovedVisibly(double scale, double paintedScale, double targetScale, q
 // The fade follows the swell's curve and is drawn with it. On a compositing desktop each drawing is a frame
 // of Xwayland's and of the compositor's, whose cost hardly depends on its size; a 66-point stone
 // at one device pixel a point is drawn four times a breath, the fewest that show each pixel of it.
+// Where `longestPause` (a fraction of the breath's time, 0 for none) is less than the time between
+// two of those instants, or before the first, more lie evenly between them, none further apart.
 std::vector<double> breathSteps(double fromScale, double toScale, const TimingCurve& curve, qreal stoneWidth,
-                                qreal devicePixelRatio);
+                                qreal devicePixelRatio, double longestPause = 0);
 
 // What the stone shows, in words a screen reader speaks: its face, whether it breathes, and, when
 // it looks up, that it has something to say.

@@ -22,4 +22,10 @@ std::unique_ptr<WindowSight> makeWindowSight(const WindowSightParts& parts) {
     return combineWindowSights(std::move(sources));
 }
 
+double longestDrawingPause(SessionType session, const std::string& swaySocket) {
+    // A fifth of a second short of Xwayland's second, for a timer woken late.
+    constexpr double kUnderXwaylandsSecond = 0.8;
+    return session == SessionType::wayland && !swaySocket.empty() ? kUnderXwaylandsSecond : 0;
+}
+
 }  // namespace quillfen

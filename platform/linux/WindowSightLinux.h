@@ -48,4 +48,12 @@ struct WindowSightParts {
 // Every source that answers in this session, as one.
 std::unique_ptr<WindowSight> makeWindowSight(const WindowSightParts& parts);
 
+// How long the compositor would have a slowly moving window (a breathing stone) go between two
+// drawings, in seconds; 0 where the fewest drawings cost it least. Xwayland keeps a window's spare
+// buffer for a second: a drawing after a longer pause copies the whole window into a new one. sway
+// redraws only what changed and lays its windows out to fill their tiles, so there a drawing within
+// the second costs far less than that copy; KWin and GNOME Shell compose a whole frame for each
+// drawing, which costs them more than the copy saves. `swaySocket` is $SWAYSOCK.
+double longestDrawingPause(SessionType session, const std::string& swaySocket);
+
 }  // namespace quillfen

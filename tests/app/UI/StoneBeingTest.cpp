@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "UI/StoneBeing.h"
@@ -109,30 +110,81 @@ TEST(StoneBeing, ABreathIsDrawnAtEachDevicePixelOfItsWayAndAtItsEnd) {
     }
 }
 
-// The application wakes for a breath only to draw it: four times a six-second cycle for the
-// rhythm window's stone, each a paint.
-TEST(StoneBeing, ACycleWakesTheApplicationOnlyForItsFourDrawings) {
-    test::SteppedMotion motion;
-    StoneBeing being(StoneFace::calm, StoneIdentity::fallback(), 66, true, nullptr, motion.driver,
-                     draws({kMiddle, kMiddle, kMiddle}));
-    test::PaintCounter paints;
-    being.installEventFilter(&paints);
-    being.show();
-    ASSERT_TRUE(test::spinUntil([&] { return being.seen(); }));
-    QCoreApplication::processEvents();
-    const int before = paints.paints;
-    int wakes = 0;
-    // Wakes as its timer would: at each instant something is due, and only then.
-    for (double at = 0; at < 6.0 - 1e-6;) {
-        const double step = 0.01;
-        const double scale = being.state().breathScale, opacity = being.state().breathOpacity;
-        motion.advance(step);
-        at += step;
-        if (being.state().breathScale != scale || being.state().breathOpacity != opacity) ++wakes;
-        QCoreApplication::processEvents();
+// Where the desktop would have no long pause between drawings, a breath keeps each of its own
+// instants and more lie evenly in any longer gap, the one before its first too; asked nothing, or
+// a pause longer than the breath, it keeps its own alone.
+TEST(StoneBeing, ABreathWithinALongestPauseKeepsItsOwnInstantsAndFillsOnlyTheLongerGaps) {
+    const struct {
+        const char* name;
+        const Animation& shape;
+        double seconds, pause;
+        std::size_t steps;
+    } cases[] = {
+        {"breathing in, no pause asked", BreathCycle::inCurveShape(), 2.4, 0, 2},
+        {"breathing in within 0.8 s", BreathCycle::inCurveShape(), 2.4, 0.8, 4},
+        {"breathing out within 0.8 s", BreathCycle::outCurveShape(), 3.6, 0.8, 6},
+        {"a pause longer than the breath", BreathCycle::outCurveShape(), 3.6, 5, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto own = breathSteps(0.985, 1.015, c.shape.curve, 66, 1);
+        const auto steps = breathSteps(0.985, 1.015, c.shape.curve, 66, 1, c.pause / c.seconds);
+        ASSERT_EQ(steps.size(), c.steps);
+        EXPECT_EQ(steps.back(), 1.0);
+        double before = 0;
+        for (const double step : steps) {
+            EXPECT_GT(step, before);
+            if (c.pause > 0) {
+                EXPECT_LE((step - before) * c.seconds, c.pause + 1e-9);
+            }
+            before = step;
+        }
+        for (const double step : own)
+            EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
     }
-    EXPECT_EQ(wakes, 4);
-    EXPECT_EQ(paints.paints - before, 4);
+}
+
+// The application wakes for a breath only to draw it: four times a six-second cycle for the
+// rhythm window's stone, each a paint; where the desktop would have no pause over 0.8 s, ten,
+// none further apart.
+TEST(StoneBeing, ACycleWakesTheApplicationOnlyForItsDrawings) {
+    const struct {
+        double longestPause;
+        int drawings;
+    } cases[] = {{0, 4}, {0.8, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longestPause);
+        test::SteppedMotion motion;
+        motion.driver.setLongestDrawingPause(c.longestPause);
+        StoneBeing being(StoneFace::calm, StoneIdentity::fallback(), 66, true, nullptr, motion.driver,
+                         draws({kMiddle, kMiddle, kMiddle}));
+        test::PaintCounter paints;
+        being.installEventFilter(&paints);
+        being.show();
+        ASSERT_TRUE(test::spinUntil([&] { return being.seen(); }));
+        QCoreApplication::processEvents();
+        const int before = paints.paints;
+        int wakes = 0;
+        double lastWake = 0, longest = 0;
+        // Wakes as its timer would: at each instant something is due, and only then.
+        for (double at = 0; at < 6.0 - 1e-6;) {
+            const double step = 0.01;
+            const double scale = being.state().breathScale, opacity = being.state().breathOpacity;
+            motion.advance(step);
+            at += step;
+            if (being.state().breathScale != scale || being.state().breathOpacity != opacity) {
+                ++wakes;
+                longest = std::max(longest, at - lastWake);
+                lastWake = at;
+            }
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(wakes, c.drawings);
+        EXPECT_EQ(paints.paints - before, c.drawings);
+        if (c.longestPause > 0) {
+            EXPECT_LE(longest, c.longestPause + 0.011);
+        }
+    }
 }
 
 }  // namespace
