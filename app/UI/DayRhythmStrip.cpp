@@ -63,9 +63,15 @@ void paintDayRhythmStrip(QPainter& painter, const QRectF& canvas, const RhythmSt
     painter.restore();
 }
 
+namespace {
+QFont axisFont() {
+    return Theme::sans(9.5);
+}
+}  // namespace
+
 void paintDayAxis(QPainter& painter, const QRectF& canvas, const RhythmStrip& strip) {
     painter.save();
-    const QFont font = Theme::sans(9.5);
+    const QFont font = axisFont();
     painter.setPen(Theme::ink3());
     for (const DayStripLayout::AxisMark& mark :
          DayStripLayout::axisMarks(strip.dayStartHour, strip.dayEndHour, canvas.width())) {
@@ -131,7 +137,8 @@ void DayRhythmStrip::paintEvent(QPaintEvent*) {
 DayAxis::DayAxis(const RhythmStrip& strip, QWidget* parent) : QWidget(parent), strip_(strip) {
     setObjectName(QStringLiteral("dayAxis"));
     setAttribute(Qt::WA_TranslucentBackground, true);
-    setFixedHeight(kHeight);
+    // As tall as its hours at the desktop's text size, which the window is built again for.
+    setFixedHeight(std::max(kHeight, static_cast<int>(std::ceil(TextMetrics(axisFont()).height()))));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     AccessibleViews::say(*this, spokenHours(strip_));
 }

@@ -46,6 +46,7 @@ private:
 class DayAxis : public QWidget {
     Q_OBJECT
 public:
+    // At the text size as drawn; larger text makes it taller.
     static constexpr int kHeight = 14;
 
     explicit DayAxis(const RhythmStrip& strip, QWidget* parent = nullptr);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <functional>
 #include <memory>
 
+#include "UI/DayRhythmStrip.h"
 #include "UI/InspectModel.h"
 #include "UI/InspectView.h"
 #include "UI/LivingWindowView.h"
@@ -133,6 +136,31 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
             QApplication::processEvents();
             EXPECT_EQ(test::clippedTexts(scene.view.get()), std::vector<std::string>{});
         }
+    }
+}
+
+// The hours under the day's strip are drawn by its axis itself: at any text size the axis is tall
+// enough that nothing of them falls below it, where the next row would cut their descenders off.
+TEST(TextFit, TheDaysHoursStandWholeUnderTheStripAtAnyTextSize) {
+    RhythmStrip strip;
+    strip.dayStartHour = 6;
+    strip.dayEndHour = 22;
+    for (const double text : {1.0, 1.5, 2.5}) {
+        SCOPED_TRACE(text);
+        test::ScopedLook look({text, false});
+        DayAxis axis(strip);
+        axis.resize(520, axis.height());
+        QImage drawn(axis.width(), axis.height() * 4, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            paintDayAxis(painter, QRectF(axis.rect()), strip);
+        }
+        int inkBelow = 0;
+        for (int y = axis.height(); y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inkBelow += qAlpha(drawn.pixel(x, y)) > 0;
+        EXPECT_EQ(inkBelow, 0) << "the axis is " << axis.height() << " pixels tall";
     }
 }
 
