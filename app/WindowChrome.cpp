@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,13 @@ QMargins estimatedFrame(const QWidget& window, const QScreen& screen) {
     return {points(2), points(38), points(2), points(6)};
 }
 
+// The frame as the window system says it now. The widget's own frameGeometry() will not do: Qt
+// takes the widget's frame at each move or resize the window system reports, and where Qt read one
+// before the window manager had said the frame's size (openbox reports the window's place first,
+// and on a busy machine Qt gets in between), the widget keeps no frame until it moves again.
 QMargins frameOf(const QWidget& window) {
-    const QRect frame = window.frameGeometry(), inside = window.geometry();
-    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-            frame.bottom() - inside.bottom()};
+    const QWindow* handle = window.windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
 }
 
 // Keeps a window fitted to the work area of its screen. The window manager sets the frame's size
@@ -93,8 +97,8 @@ protected:
         lastFrame() = frame_ = frame;
         // Only a frame the estimate left reaching outside the area moves: a window that fits stays
         // as it showed.
-        if (!screen->availableGeometry().contains(window_.frameGeometry()))
-            fit(*screen, window_.frameGeometry().topLeft());
+        const QRect outer = window_.geometry().marginsAdded(frame);
+        if (!screen->availableGeometry().contains(outer)) fit(*screen, outer.topLeft());
         return false;
     }
 

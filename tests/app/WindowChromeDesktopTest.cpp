@@ -167,12 +167,16 @@ TEST(WindowChrome, TheSettingsOnAScreenSmallerThanThemFitItAndScrollEachSwitchIn
         slot.present(build);
         const QRect area = slot.window()->screen()->availableGeometry();
         ASSERT_GT(slot.window()->findChild<SettingsView*>()->sizeHint().height(), area.height());
+        // The frame as the window manager draws it (the session's screen is at scale 1, its pixels
+        // the toolkit's points): Qt keeps a widget's frame from the last move the window system
+        // reported, and one reported before openbox framed the window leaves it none.
+        std::optional<test::FramedWindow> shown;
         const auto framedInside = [&] {
-            QWidget* window = slot.window();
-            return window->isActiveWindow() && window->frameGeometry() != window->geometry() &&
-                   area.contains(window->frameGeometry());
+            shown = test::shownWindow(*slot.window());
+            return slot.window()->isActiveWindow() && shown && shown->frame != shown->client &&
+                   area.contains(shown->frame);
         };
-        ASSERT_TRUE(test::spinUntil(framedInside));
+        ASSERT_TRUE(test::spinUntil(framedInside)) << (shown ? describe({*shown}) : "not shown");
         const QWidget* view = slot.window()->findChild<QScrollArea*>("windowScroll")->viewport();
         for (MossToggle* toggle : slot.window()->findChildren<MossToggle*>()) {
             toggle->setFocus(Qt::TabFocusReason);
@@ -180,10 +184,13 @@ TEST(WindowChrome, TheSettingsOnAScreenSmallerThanThemFitItAndScrollEachSwitchIn
                 << toggle->objectName().toStdString();
         }
         slot.window()->move(area.bottomRight() - QPoint(20, 20));
-        ASSERT_TRUE(test::spinUntil([&] { return !area.contains(slot.window()->frameGeometry()); }));
+        ASSERT_TRUE(test::spinUntil([&] {
+            shown = test::shownWindow(*slot.window());
+            return shown && !area.contains(shown->frame);
+        }));
         slot.hide();
         slot.present(build);
-        EXPECT_TRUE(test::spinUntil(framedInside));
+        EXPECT_TRUE(test::spinUntil(framedInside)) << (shown ? describe({*shown}) : "not shown");
     }
 }
 

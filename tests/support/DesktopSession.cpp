@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "UI/AccessibleViews.h"
 #include "support/QtTestSupport.h"
@@ -222,30 +223,39 @@ QRect TraylessDesktop::workArea() const {
     return bar_ == nullptr ? QRect() : workAreaOf(bar_);
 }
 
+namespace {
+
+// A top-level window as the window manager shows it; none while it is not shown.
+std::optional<FramedWindow> shownOn(Display* x, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return std::nullopt;
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    auto extents = cardinals(x, window, "_NET_FRAME_EXTENTS");
+    extents.resize(4, 0);  // left, right, top, bottom
+    const QRect inside(left, top, attributes.width, attributes.height);
+    const auto active = cardinals(x, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    char* title = nullptr;
+    XFetchName(x, window, &title);
+    FramedWindow shown{title != nullptr ? title : "",
+                       inside.adjusted(int(-extents[0]), int(-extents[2]), int(extents[1]), int(extents[3])),
+                       inside, !active.empty() && static_cast<Window>(active[0]) == window, window};
+    if (title != nullptr) XFree(title);
+    return shown;
+}
+
+}  // namespace
+
 std::vector<FramedWindow> TraylessDesktop::windowsOf(pid_t pid) const {
     std::vector<FramedWindow> shown;
     if (bar_ == nullptr) return shown;
-    const auto active = cardinals(bar_, DefaultRootWindow(bar_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     for (const long client : cardinals(bar_, DefaultRootWindow(bar_), "_NET_CLIENT_LIST", XA_WINDOW)) {
         const auto window = static_cast<Window>(client);
-        XWindowAttributes attributes{};
         const auto owner = cardinals(bar_, window, "_NET_WM_PID");
-        if (owner.empty() || owner[0] != pid || XGetWindowAttributes(bar_, window, &attributes) == 0 ||
-            attributes.map_state != IsViewable)
-            continue;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(bar_, window, DefaultRootWindow(bar_), 0, 0, &x, &y, &child);
-        auto extents = cardinals(bar_, window, "_NET_FRAME_EXTENTS");
-        extents.resize(4, 0);  // left, right, top, bottom
-        const QRect inside(x, y, attributes.width, attributes.height);
-        char* title = nullptr;
-        XFetchName(bar_, window, &title);
-        shown.push_back(
-            {title != nullptr ? title : "",
-             inside.adjusted(int(-extents[0]), int(-extents[2]), int(extents[1]), int(extents[3])), inside,
-             !active.empty() && active[0] == client, window});
-        if (title != nullptr) XFree(title);
+        if (owner.empty() || owner[0] != pid) continue;
+        if (auto framed = shownOn(bar_, window)) shown.push_back(std::move(*framed));
     }
     return shown;
 }
@@ -324,6 +334,14 @@ bool settleDesktop(const QWidget& window) {
         qtCaughtUp(x, id) && windowManagerCaughtUp(x) && windowManagerCaughtUp(x) && qtCaughtUp(x, id);
     XCloseDisplay(x);
     return settled;
+}
+
+std::optional<FramedWindow> shownWindow(const QWidget& window) {
+    Display* x = XOpenDisplay(DesktopSession::current().display().c_str());
+    if (x == nullptr) return std::nullopt;
+    auto shown = shownOn(x, static_cast<Window>(window.winId()));
+    XCloseDisplay(x);
+    return shown;
 }
 
 bool pressKey(const QWidget& window, const std::string& key) {

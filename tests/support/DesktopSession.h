@@ -118,6 +118,11 @@ QImage windowPixels(const std::string& display, unsigned long window);
 // both answered in time.
 bool settleDesktop(const QWidget& window);
 
+// A top-level window of this process as the desktop session's window manager shows it, in pixels
+// (its frame as the window manager says it, not as Qt kept it for the widget); none while it is not
+// shown.
+std::optional<FramedWindow> shownWindow(const QWidget& window);
+
 // A key as a person presses it ("Tab", "shift+Tab", "Escape"): sent through the X server to
 // the window that has the focus, and handled by `window`'s Qt before this returns. Says whether
 // it was sent and handled in time.
