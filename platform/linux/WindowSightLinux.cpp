@@ -23,8 +23,8 @@ std::unique_ptr<WindowSight> makeWindowSight(const WindowSightParts& parts) {
 }
 
 double longestDrawingPause(SessionType session, const std::string& swaySocket) {
-    // A fifth of a second short of Xwayland's second, for a timer woken late.
-    constexpr double kUnderXwaylandsSecond = 0.8;
+    // A tenth of a second short of Xwayland's second, for a timer woken late.
+    constexpr double kUnderXwaylandsSecond = 0.9;
     return session == SessionType::wayland && !swaySocket.empty() ? kUnderXwaylandsSecond : 0;
 }
 
