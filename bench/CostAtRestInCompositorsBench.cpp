@@ -220,29 +220,29 @@ public:
             !test::waitUntil([&] { return rhythmWindow() != 0; }))
             return "the rhythm window never showed";
         const auto window = std::to_string(rhythmWindow());
+        // xdotool finds the window on Xwayland as soon as it is mapped there: sway may not have
+        // taken it in yet.
+        const auto swayCommand = [&](const std::string& command) {
+            return test::waitUntil([&] { return compositor_.swayCommand(command); });
+        };
         switch (scene_) {
             case Scene::covered:
                 cover_ = std::make_unique<test::ChildProcess>(
                     compositor_.asItsUser({compositor_.client().string(), "x11-cover", "QuillfenBenchCover"}),
                     Variables{}, 3);
                 cover_->readLine();
-                // The client says it has shown the window as soon as it asked: sway may not have
-                // taken it in yet.
-                if (desktop_.kind == Kind::sway && !test::waitUntil([&] {
-                        return compositor_.swayCommand("[class=\"QuillfenBenchCover\"] fullscreen enable");
-                    }))
+                if (desktop_.kind == Kind::sway &&
+                    !swayCommand("[class=\"QuillfenBenchCover\"] fullscreen enable"))
                     return "sway would not show the cover full screen";
                 break;
             case Scene::otherDesktop:
-                if (desktop_.kind == Kind::sway
-                        ? !compositor_.swayCommand("[id=" + window + "] move to workspace 2")
-                        : !xdotool({"set_desktop_for_window", window, "1"}))
+                if (desktop_.kind == Kind::sway ? !swayCommand("[id=" + window + "] move to workspace 2")
+                                                : !xdotool({"set_desktop_for_window", window, "1"}))
                     return "the rhythm window would not move to another desktop";
                 break;
             case Scene::minimised:
-                if (desktop_.kind == Kind::sway
-                        ? !compositor_.swayCommand("[id=" + window + "] move scratchpad")
-                        : !xdotool({"windowminimize", window}))
+                if (desktop_.kind == Kind::sway ? !swayCommand("[id=" + window + "] move scratchpad")
+                                                : !xdotool({"windowminimize", window}))
                     return "the rhythm window would not be minimised";
                 break;
             default:
