@@ -21,6 +21,7 @@
 #include "UI/PlainTextButton.h"
 #include "UI/PresenceView.h"
 #include "UI/Render.h"
+#include "UI/RollingNumber.h"
 #include "UI/StoneBeing.h"
 #include "UI/TextBlock.h"
 #include "UI/TextButton.h"
@@ -133,17 +134,21 @@ private:
     }
 };
 
-class LabelAccessible final : public StaticTextAccessible {
+class LabelAccessible : public StaticTextAccessible {
 public:
     using StaticTextAccessible::StaticTextAccessible;
 
-private:
+protected:
     const QLabel& label() const { return *static_cast<const QLabel*>(widget()); }
+    // What the label says, as the reader should have it.
+    virtual QString shown() const { return label().text(); }
+
+private:
     bool rich() const {
         return label().textFormat() == Qt::RichText ||
-               (label().textFormat() == Qt::AutoText && Qt::mightBeRichText(label().text()));
+               (label().textFormat() == Qt::AutoText && Qt::mightBeRichText(shown()));
     }
-    QString plainText() const override { return rich() ? layOut().document->toPlainText() : label().text(); }
+    QString plainText() const override { return rich() ? layOut().document->toPlainText() : shown(); }
     // As near to the label's own layout as its public face allows: its font, its contents
     // rectangle, its wrapping and its alignment.
     LaidOutText layOut() const override {
@@ -155,9 +160,9 @@ private:
         option.setWrapMode(label().wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
         document.setDefaultTextOption(option);
         if (rich())
-            document.setHtml(label().text());
+            document.setHtml(shown());
         else
-            document.setPlainText(label().text());
+            document.setPlainText(shown());
         const QRect room = label().contentsRect();
         document.setTextWidth(room.width());
         const qreal spare = room.height() - document.size().height();
@@ -166,6 +171,16 @@ private:
         laid.origin = QPointF(room.topLeft()) + QPointF(0, std::max<qreal>(0, down));
         return laid;
     }
+};
+
+// A count read as the value it rolls to, its name and its text alike, whichever frame of the roll
+// is drawn when the reader asks.
+class RollingNumberAccessible final : public LabelAccessible {
+public:
+    using LabelAccessible::LabelAccessible;
+
+private:
+    QString shown() const override { return static_cast<const RollingNumber&>(label()).settledText(); }
 };
 
 constexpr const char* kChosen = "chosen";
@@ -248,6 +263,7 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
     if (is<TextButton>(className) || is<RowButton>(className) || is<PlainTextButton>(className) ||
         is<MossToggle>(className))
         return new ButtonAccessible(static_cast<QAbstractButton*>(widget));
+    if (is<RollingNumber>(className)) return new RollingNumberAccessible(widget);
     // A label showing a picture is Qt's to describe.
     if (className == QLatin1String("QLabel")) {
         const auto* label = static_cast<QLabel*>(widget);

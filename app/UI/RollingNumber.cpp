@@ -30,6 +30,8 @@ void RollingNumber::setValue(long long value) {
     const bool atOnce = reduceMotion_ || !hasValue_ || !isVisible();
     shown_.moveTo(static_cast<double>(value), rollCurve(), atOnce, 1.0 / 30.0);
     hasValue_ = true;
+    // Named, the label no longer tells the reader of each frame's text.
+    setAccessibleName(settledText());
     display(shown_.value());
 }
 

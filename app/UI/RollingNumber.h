@@ -9,7 +9,8 @@ namespace quillfen {
 
 // A count shown as text that rolls through the numbers between its old and its new value when
 // it changes, so a change is seen as one. The first value, a value set while hidden, and every
-// value under reduce motion, is shown at once.
+// value under reduce motion, is shown at once. A reader is told the value it lands on, once, never
+// the numbers on the way.
 class RollingNumber : public QLabel {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
 
     void setValue(long long value);
     long long value() const { return value_; }
+    // The text the count comes to rest at.
+    QString settledText() const { return format_(value_); }
     void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -17,17 +18,20 @@
 #include "Log/SignalLog.h"
 #include "Onboarding/OnboardingFlow.h"
 #include "Support/Iso8601.h"
+#include "UI/DayRhythmStrip.h"
 #include "UI/GroundingView.h"
 #include "UI/InspectModel.h"
 #include "UI/LivingWindowView.h"
 #include "UI/MirrorModel.h"
 #include "UI/MirrorPanel.h"
+#include "UI/RollingNumber.h"
 #include "support/AccessibilityBus.h"
 #include "support/DesktopSession.h"
 #include "support/FixedClock.h"
 #include "support/QtTestSupport.h"
 #include "support/SteppedMotion.h"
 #include "support/TestEnvironment.h"
+#include "support/WidgetTree.h"
 
 namespace quillfen {
 namespace {
@@ -110,6 +114,34 @@ TEST(AccessibleViews, TheStoneTheChartsAndTheExercisesProgressSayWhatTheyShowAnd
         EXPECT_TRUE(heard.count(QAccessible::NameChanged));
         EXPECT_EQ(heard.count(QAccessible::DescriptionChanged), c.description.empty() ? 0u : 1u);
     }
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+TEST(AccessibleViews, ACountIsReadAsTheValueItRollsToAndToldOfItOnce) {
+    test::SteppedMotion motion;
+    NumbersRow row({}, nullptr, motion.driver);
+    row.setCounts({185, 0, 0, 0, 0});
+    test::settle(row, 500, 60);
+    auto* pulls = test::child<RollingNumber>(row, "pullsToday");
+    const auto& session = test::DesktopSession::current();
+    test::ScopedEnv alwaysOn("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    test::AccessibilityBus a11y(session.bus(), session.display());
+    ASSERT_TRUE(test::spinUntil([] { return QAccessible::isActive(); }));
+    QAccessible::installUpdateHandler(&hear);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(pulls);
+    ASSERT_NE(reader->textInterface(), nullptr);
+    told.clear();
+    row.setCounts({185, 0, 0, 40, 0});
+    // A reader asking at any frame of the roll, the first, one midway and the last.
+    std::set<QString> drawn;
+    for (double step : {0.0, 0.2, 0.3}) {
+        motion.advance(step);
+        drawn.insert(pulls->text());
+        EXPECT_EQ(reader->text(QAccessible::Name), "40") << "drawn " << pulls->text().toStdString();
+        EXPECT_EQ(reader->textInterface()->text(0, -1), "40") << "drawn " << pulls->text().toStdString();
+    }
+    EXPECT_GE(drawn.size(), 2u) << "the count rolled";
+    EXPECT_EQ(std::count(told.begin(), told.end(), std::pair<QObject*, QAccessible::Event>(pulls, QAccessible::NameChanged)), 1);
     QAccessible::installUpdateHandler(nullptr);
 }
 
