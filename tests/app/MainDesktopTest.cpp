@@ -476,8 +476,14 @@ TEST(Main, WithoutATrayAStartWhileACopyRunsBringsItsRhythmWindowToTheFrontUnless
     ASSERT_TRUE(programs.ready());
     for (const auto& c : starts()) {
         SCOPED_TRACE(c.start);
-        EXPECT_TRUE(xdotool({"windowactivate", std::to_string(programs.window(0))}, copy.env));
-        ASSERT_TRUE(test::waitUntil([&] { return programs.active() == programs.window(0); }));
+        // The program is brought in front as a person would, and again while it is not: on a busy
+        // machine the window the last start showed may ask for the focus once more after openbox
+        // has given it, and take it back.
+        ASSERT_TRUE(test::waitUntil([&] {
+            EXPECT_TRUE(xdotool({"windowactivate", std::to_string(programs.window(0))}, copy.env));
+            return test::waitUntil([&] { return programs.active() == programs.window(0); },
+                                   std::chrono::seconds(2));
+        }));
         test::ChildProcess start(c.command, copy.env);
         EXPECT_TRUE(exitedWith(start.waitForExit(test::kPatience), 0));
         if (!c.opens) {
