@@ -44,7 +44,8 @@ void hear(QAccessibleEvent* event) {
     told.emplace_back(event->object(), event->type());
 }
 
-TEST(AccessibleViews, TheStoneTheChartsAndTheExercisesProgressSayWhatTheyShowAndTellTheReaderWhenItChanges) {
+TEST(AccessibleViews,
+     TheStoneTheChartsTheExercisesProgressAndTheCountsSayWhatTheyShowAndTellTheReaderWhenItChanges) {
     test::SteppedMotion motion;
     const TimePoint now = test::at("2026-03-04T15:20:00Z");
     InspectModel inspect{now};
@@ -114,34 +115,27 @@ TEST(AccessibleViews, TheStoneTheChartsAndTheExercisesProgressSayWhatTheyShowAnd
         EXPECT_TRUE(heard.count(QAccessible::NameChanged));
         EXPECT_EQ(heard.count(QAccessible::DescriptionChanged), c.description.empty() ? 0u : 1u);
     }
-    QAccessible::installUpdateHandler(nullptr);
-}
 
-TEST(AccessibleViews, ACountIsReadAsTheValueItRollsToAndToldOfItOnce) {
-    test::SteppedMotion motion;
-    NumbersRow row({}, nullptr, motion.driver);
-    row.setCounts({185, 0, 0, 0, 0});
+    // A count is read as the value it rolls to, at any frame of the roll, and told of it once.
+    NumbersRow row({185, 0, 0, 0, 0}, nullptr, motion.driver);
     test::settle(row, 500, 60);
     auto* pulls = test::child<RollingNumber>(row, "pullsToday");
-    const auto& session = test::DesktopSession::current();
-    test::ScopedEnv alwaysOn("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    test::AccessibilityBus a11y(session.bus(), session.display());
-    ASSERT_TRUE(test::spinUntil([] { return QAccessible::isActive(); }));
-    QAccessible::installUpdateHandler(&hear);
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(pulls);
     ASSERT_NE(reader->textInterface(), nullptr);
     told.clear();
     row.setCounts({185, 0, 0, 40, 0});
-    // A reader asking at any frame of the roll, the first, one midway and the last.
     std::set<QString> drawn;
     for (double step : {0.0, 0.2, 0.3}) {
         motion.advance(step);
         drawn.insert(pulls->text());
-        EXPECT_EQ(reader->text(QAccessible::Name), "40") << "drawn " << pulls->text().toStdString();
-        EXPECT_EQ(reader->textInterface()->text(0, -1), "40") << "drawn " << pulls->text().toStdString();
+        SCOPED_TRACE("drawn " + pulls->text().toStdString());
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "40");
+        EXPECT_EQ(reader->textInterface()->text(0, -1).toStdString(), "40");
     }
     EXPECT_GE(drawn.size(), 2u) << "the count rolled";
-    EXPECT_EQ(std::count(told.begin(), told.end(), std::pair<QObject*, QAccessible::Event>(pulls, QAccessible::NameChanged)), 1);
+    EXPECT_EQ(std::count(told.begin(), told.end(),
+                         std::pair{static_cast<QObject*>(pulls), QAccessible::NameChanged}),
+              1);
     QAccessible::installUpdateHandler(nullptr);
 }
 
