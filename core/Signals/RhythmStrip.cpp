@@ -1,6 +1,7 @@
 #include "Signals/RhythmStrip.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <iterator>
@@ -26,6 +27,10 @@ std::int64_t clockSeconds(TimePoint t) {
     return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
+std::int64_t secondsSinceEpoch(TimePoint t) {
+    return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
 double stripPosition(double hour, double dayStartHour, double span) {
     double position = (hour - dayStartHour) / span;
     if (std::isnan(position) || position < 0) return 0;
@@ -33,20 +38,29 @@ double stripPosition(double hour, double dayStartHour, double span) {
 }
 
 RhythmStrip::Run makeRun(const OpenRun& open, const RhythmStrip::Options& options, double span) {
-    // Lengths are kept in seconds and turned into hours only for display: differences of
-    // fractional hours lose a hair, and truncating 2.9999… minutes shortens an exact run.
-    const std::int64_t startSeconds = clockSeconds(open.first->timestamp);
-    double endSeconds = open.first->timestamp == open.last->timestamp
-                            ? static_cast<double>(startSeconds) + options.expectedSampleGapSeconds
-                            : static_cast<double>(clockSeconds(open.last->timestamp));
-    // A run that crosses midnight, or a clock set back, would end before it starts.
-    if (!(endSeconds >= static_cast<double>(startSeconds))) endSeconds = static_cast<double>(startSeconds);
+    // A run sits where the local clock shows it, but lasts the time that passed: on the night the
+    // clock goes forward an hour of work spans two on the clock, and on the night it goes back a
+    // run may end earlier on the clock than it began. Lengths stay in whole seconds: differences
+    // of fractional hours lose a hair, and truncating 2.9999… minutes shortens an exact run.
+    const TimePoint first = open.first->timestamp;
+    const TimePoint last = open.last->timestamp;
+    const bool single = first == last;
+    const double lengthSeconds =
+        single ? options.expectedSampleGapSeconds
+               : static_cast<double>(secondsSinceEpoch(last) - secondsSinceEpoch(first));
+    const auto startSeconds = static_cast<double>(clockSeconds(first));
+    double endSeconds =
+        single ? startSeconds + options.expectedSampleGapSeconds : static_cast<double>(clockSeconds(last));
+    // Across midnight, or into the repeated hour, the run would end on the clock before it starts.
+    if (!(endSeconds >= startSeconds)) endSeconds = startSeconds;
 
     RhythmStrip::Run run;
-    run.startHour = static_cast<double>(startSeconds) / 3600.0;
+    run.startHour = startSeconds / 3600.0;
     run.endHour = endSeconds / 3600.0;
-    const double lengthMinutes = (endSeconds - static_cast<double>(startSeconds)) / 60.0;
-    run.minutes = std::isfinite(lengthMinutes) ? static_cast<std::int64_t>(std::min(lengthMinutes, 1e15)) : 0;
+    const double lengthMinutes = lengthSeconds / 60.0;
+    run.minutes = lengthMinutes > 0 && std::isfinite(lengthMinutes)
+                      ? static_cast<std::int64_t>(std::min(lengthMinutes, 1e15))
+                      : 0;
     run.switchesPerHour = static_cast<std::int64_t>(open.switchesSum / open.count);
     run.start = stripPosition(run.startHour, options.dayStartHour, span);
     run.end = stripPosition(run.endHour, options.dayStartHour, span);

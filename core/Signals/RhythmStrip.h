@@ -9,14 +9,15 @@
 namespace quillfen {
 
 // One day's runs of continuous work, laid out on a strip across the day for the mirror.
-// Clock times are read in the local calendar of the current time zone.
+// Clock times are read in the local calendar of the current time zone; lengths are the time that
+// passed, also on the days the clock changes.
 struct RhythmStrip {
     struct Run {
         double start = 0;  // position on the strip, 0 to 1
         double end = 0;
         double startHour = 0;  // clock time in hours with fractions: 14.5 is 14:30
         double endHour = 0;    // never below startHour
-        std::int64_t minutes = 0;
+        std::int64_t minutes = 0;          // elapsed, whatever the clock did meanwhile
         std::int64_t switchesPerHour = 0;  // mean of the samples' switches of the last hour
         bool late = false;                 // ends at or after the late hour
         bool operator==(const Run&) const = default;

@@ -185,13 +185,91 @@ TEST(RhythmStrip, RunsOffTheStripKeepTheirMinutes) {
     EXPECT_EQ(strip.runs[1].end, 1.0);
 }
 
-TEST(RhythmStrip, ARunAcrossMidnightNeverEndsBeforeItStarts) {
+TEST(RhythmStrip, ARunAcrossMidnightNeverEndsBeforeItStartsAndKeepsItsLength) {
     ScopedTimeZone tz(test::kBerlin);
     auto strip = RhythmStrip::build(
         {sample(januaryLocal(23, 58)), sample(januaryLocal(23, 59, 30)), sample(januaryLocal(0, 1, 0, 6))});
     ASSERT_EQ(strip.runs.size(), 1u);
     EXPECT_EQ(strip.runs[0].endHour, strip.runs[0].startHour);
-    EXPECT_EQ(strip.runs[0].minutes, 0);
+    EXPECT_EQ(strip.runs[0].minutes, 3);
+}
+
+// Work every minute from `from` to `to`, on a night the clock changes: the run sits at its local
+// clock hours and lasts the time that passed.
+struct ClockChangeRun {
+    const char* name;
+    const char* zone;
+    const char* from;
+    const char* to;
+    std::int64_t minutes;
+    double startHour;
+    double endHour;
+};
+
+void PrintTo(const ClockChangeRun& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RhythmStripAcrossAClockChange : public testing::TestWithParam<ClockChangeRun> {};
+
+TEST_P(RhythmStripAcrossAClockChange, CountsTheTimeThatPassed) {
+    const auto& c = GetParam();
+    ScopedTimeZone tz(c.zone);
+    std::vector<SignalSample> samples;
+    for (TimePoint t = test::at(c.from); t <= test::at(c.to); t += std::chrono::minutes(1))
+        samples.push_back(sample(t));
+    const auto strip = RhythmStrip::today(samples, test::at(c.from));
+    ASSERT_EQ(strip.runs.size(), 1u);
+    EXPECT_EQ(strip.runs[0].minutes, c.minutes);
+    EXPECT_EQ(strip.longestRunMinutes(), c.minutes);
+    EXPECT_EQ(strip.activeMinutes(), c.minutes);
+    EXPECT_NEAR(strip.runs[0].startHour, c.startHour, 1e-9);
+    EXPECT_NEAR(strip.runs[0].endHour, c.endHour, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nights, RhythmStripAcrossAClockChange,
+    testing::Values(ClockChangeRun{"BerlinAnHourOverTheSkippedHour", "Europe/Berlin",
+                                   "2026-03-29T01:30:00+01:00", "2026-03-29T03:30:00+02:00", 60, 1.5, 3.5},
+                    ClockChangeRun{"BerlinFiveMinutesAcrossTwo", "Europe/Berlin", "2026-03-29T01:58:00+01:00",
+                                   "2026-03-29T03:03:00+02:00", 5, 1 + 58 / 60.0, 3 + 3 / 60.0},
+                    ClockChangeRun{"BerlinTenMinutesEndingEarlierOnTheClock", "Europe/Berlin",
+                                   "2026-10-25T02:55:00+02:00", "2026-10-25T02:05:00+01:00", 10,
+                                   2 + 55 / 60.0, 2 + 55 / 60.0},
+                    ClockChangeRun{"BerlinThreeHoursOverTheRepeatedHour", "Europe/Berlin",
+                                   "2026-10-25T01:00:00+02:00", "2026-10-25T03:00:00+01:00", 180, 1, 3},
+                    ClockChangeRun{"NewYorkAnHourOverTheSkippedHour", "America/New_York",
+                                   "2026-03-08T01:30:00-05:00", "2026-03-08T03:30:00-04:00", 60, 1.5, 3.5},
+                    ClockChangeRun{"NewYorkEightyMinutesOverTheRepeatedHour", "America/New_York",
+                                   "2026-11-01T00:50:00-04:00", "2026-11-01T01:10:00-05:00", 80, 50 / 60.0,
+                                   1 + 10 / 60.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Work every minute of a day the clock changes, and a minute either side: the day holds all its
+// own minutes, the repeated hour's twice and the skipped hour's none, each counted once.
+TEST(RhythmStrip, TakesEveryMinuteOfADayOf23Or25HoursOnce) {
+    const struct {
+        const char* zone;
+        int year, month, day;
+        std::int64_t hours;
+    } days[] = {{"Europe/Berlin", 2026, 3, 29, 23},
+                {"Europe/Berlin", 2026, 10, 25, 25},
+                {"America/New_York", 2026, 3, 8, 23},
+                {"America/New_York", 2026, 11, 1, 25}};
+    for (const auto& d : days) {
+        ScopedTimeZone tz(d.zone);
+        const TimePoint start = LocalCalendar::fromLocal(d.year, d.month, d.day);
+        const TimePoint end = LocalCalendar::fromLocal(d.year, d.month, d.day + 1);
+        SCOPED_TRACE(LocalCalendar::dayKey(start) + " " + d.zone);
+        std::vector<SignalSample> samples;
+        for (TimePoint t = start - std::chrono::minutes(1); t <= end; t += std::chrono::minutes(1))
+            samples.push_back(sample(t));
+        const auto strip = RhythmStrip::today(samples, start + std::chrono::hours(12));
+        ASSERT_EQ(strip.runs.size(), 1u);
+        EXPECT_EQ(strip.activeMinutes(), d.hours * 60 - 1);
+        EXPECT_EQ(strip.runs[0].startHour, 0);
+        EXPECT_NEAR(strip.runs[0].endHour, 23 + 59 / 60.0, 1e-9);
+    }
 }
 
 TEST(RhythmStrip, SummarisesItsRuns) {
