@@ -299,6 +299,44 @@ TEST(ClaudeBodyReader, SplitsDaysByTheLocalCalendarAcrossAClockChange) {
     EXPECT_EQ(body.days[2].lastTimestamp, fromLocal(2026, 3, 28, 23, 30));
 }
 
+// Each of the seven days is its local date, from its midnight to the next, however long it is, and
+// a run across the change lasts the time that passed.
+TEST(ClaudeBodyReader, KeepsTheLocalDatesAndTheirFiguresInAWeekTheClockChanges) {
+    const struct {
+        const char* zone;
+        int year, month, day;
+    } changes[] = {{"Europe/Berlin", 2026, 3, 29},
+                   {"Europe/Berlin", 2026, 10, 25},
+                   {"America/New_York", 2026, 3, 8},
+                   {"America/New_York", 2026, 11, 1}};
+    for (const auto& c : changes) {
+        Week w;
+        test::ScopedTimeZone tz(c.zone);
+        const auto local = [&](int dayAfter, int hour, int minute) {
+            return fromLocal(c.year, c.month, c.day + dayAfter, hour, minute);
+        };
+        SCOPED_TRACE(LocalCalendar::dayKey(local(0, 12, 0)) + " " + c.zone);
+        w.now = local(2, 12, 0);
+        std::string text = agent(local(-1, 23, 30));
+        for (TimePoint t = local(0, 0, 30); t <= local(0, 0, 30) + std::chrono::hours(3);
+             t += std::chrono::minutes(10))
+            text += agent(t);
+        text += agent(local(0, 23, 50)) + agent(local(1, 0, 10));
+        w.log("p", text);
+        const ClaudeBody body = w.read();
+        ASSERT_EQ(body.days.size(), 7u);
+        std::vector<bool> observed;
+        for (const auto& day : body.days)
+            observed.push_back(day.observed);
+        EXPECT_EQ(observed, (std::vector<bool>{false, true, true, true, false, false, false}));
+        EXPECT_EQ(body.days[1].firstHour, 10 / 60.0);
+        EXPECT_EQ(body.days[2].firstHour, 0.5);
+        EXPECT_EQ(body.days[2].lastTimestamp, local(0, 23, 50));
+        EXPECT_EQ(body.days[2].longestRunMin, 180);
+        EXPECT_EQ(body.days[3].lastTimestamp, local(-1, 23, 30));
+    }
+}
+
 TEST(ClaudeBodyReader, LeavesOutEventsBeforeTheOldestDayAndAfterToday) {
     Week w;
     // The window reaches back 8 × 24 h (to 18:00 on 28 December); the oldest day shown is 30 December.
