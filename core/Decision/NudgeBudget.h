@@ -11,10 +11,12 @@
 namespace quillfen {
 
 // The nudges fired on the current local day, kept in nudge-budget.json so that a restart or a
-// rebuild finds them again. Calls from several threads are serialised.
+// rebuild finds them again. A date that goes back, as after a move to a zone further west, does
+// not start the count again: the day counted stays until a later date. Calls from several threads
+// are serialised.
 class NudgeBudget {
 public:
-    // Loads at once; a stored count of another day is reset and rewritten.
+    // Loads at once; a stored count of an earlier day is reset and rewritten.
     NudgeBudget(std::shared_ptr<LogStore> store, Clock now);
 
     NudgeBudget(const NudgeBudget&) = delete;
