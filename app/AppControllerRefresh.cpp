@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <variant>
 
@@ -7,6 +5,7 @@
 #include "Mind/ClaudeSidecarMind.h"
 #include "Reflection/Reflection.h"
 #include "Sky/FarlumeClient.h"
+#include "Support/Text.h"
 
 namespace quillfen {
 
@@ -15,11 +14,6 @@ namespace {
 constexpr double kBodyIntervalSeconds = 300;
 constexpr double kCodexStaleAfter = 7200;
 constexpr double kConnectionRechecksSeconds[] = {8, 16, 30, 60};
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 }  // namespace
 
@@ -87,7 +81,7 @@ void AppController::refreshTodayLine(const TickResult& result) {
 
 std::optional<std::string> AppController::skyLine(const SkyTail& tail) {
     if (tail.skyCondition) {
-        return lowered(*tail.skyCondition) +
+        return Text::lowercasedAscii(*tail.skyCondition) +
                (tail.isDaylight == true ? ", good light right now" : " out right now");
     }
     if (tail.isDaylight == true) return "good light out right now";
@@ -102,7 +96,7 @@ std::optional<std::string> AppController::outsidePhrase(const SkyVerdict& verdic
             return skyLine(tail).value_or("good light out right now");
         case SkyVerdict::Kind::rare:
             if (tail.rareEventName && !tail.rareEventName->empty())
-                return lowered(*tail.rareEventName) + " out tonight, worth looking up";
+                return Text::lowercasedAscii(*tail.rareEventName) + " out tonight, worth looking up";
             return skyLine(tail).value_or("clear enough to be worth it");
         case SkyVerdict::Kind::unknown:
             break;

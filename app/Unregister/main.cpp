@@ -46,7 +46,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -102,8 +101,7 @@ constexpr std::size_t kMaxListBytes = 4u << 20;
 // characters escaped.
 void say(std::string line) {
     if (line.empty()) return;
-    line.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(line.front())));
-    std::printf("%s\n", Text::controlsEscaped(line).c_str());
+    std::printf("%s\n", Text::controlsEscaped(Text::capitalisedAscii(std::move(line))).c_str());
 }
 
 // The non-empty lines of a text.

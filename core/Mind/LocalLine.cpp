@@ -1,17 +1,8 @@
 #include "Mind/LocalLine.h"
 
-#include <cctype>
+#include "Support/Text.h"
 
 namespace quillfen::LocalLine {
-
-namespace {
-
-std::string capitalised(std::string text) {
-    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
-}  // namespace
 
 std::string ordinal(std::int64_t n) {
     switch (n) {
@@ -36,7 +27,7 @@ std::string ordinal(std::int64_t n) {
 
 std::string line(const AgentSummary& summary) {
     const int n = summary.summary.longAfternoonsThisWeek;
-    const std::string first = n >= 2 ? capitalised(ordinal(n)) + " long afternoon this week."
+    const std::string first = n >= 2 ? Text::capitalisedAscii(ordinal(n)) + " long afternoon this week."
                                      : "Another long stretch at the screen today.";
     return first + " Step outside for five.";
 }

@@ -1,7 +1,5 @@
 #include "Reflection/Reflection.h"
 
-#include <cctype>
-
 #include "Mind/LocalLine.h"
 #include "Support/Text.h"
 #include "Support/UnicodeText.h"
@@ -9,12 +7,6 @@
 namespace quillfen::Reflection {
 
 namespace {
-
-// Only digits, a minus sign or lower-case ASCII words come here.
-std::string capitalised(std::string text) {
-    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
 
 std::string plural(std::int64_t n) {
     return n == 1 ? "" : "s";
@@ -49,7 +41,8 @@ std::string todayLine(const std::optional<AgentSummary>& summary) {
     const AgentSummary::Today& today = week.today;
     const int n = week.longAfternoonsThisWeek;
 
-    if (today.wentLong && n >= 2) return capitalised(LocalLine::ordinal(n)) + " long afternoon this week.";
+    if (today.wentLong && n >= 2)
+        return Text::capitalisedAscii(LocalLine::ordinal(n)) + " long afternoon this week.";
     if (today.wentLong) return "A long afternoon today.";
     if (today.continuousScreenBand == ScreenBand::under1h || today.attentionState == AttentionState::idle) {
         switch (today.partOfDay) {
@@ -69,7 +62,7 @@ std::string todayLine(const std::optional<AgentSummary>& summary) {
     if (today.continuousScreenBand == ScreenBand::overThree)
         return "A long unbroken stretch at the screen today.";
     if (today.continuousScreenBand == ScreenBand::twoToThree) return "A steady stretch today.";
-    if (n >= 2) return capitalised(spelled(n)) + " long afternoons this week.";
+    if (n >= 2) return Text::capitalisedAscii(spelled(n)) + " long afternoons this week.";
     if (n == 1) return "One long afternoon this week so far.";
     if (week.fragmentedAfternoonsThisWeek >= 2) return "A scattered week so far.";
     return "Quiet so far. I'm just watching.";
@@ -98,9 +91,10 @@ std::string observeStatus(const AgentSummary& summary) {
     const int n = week.longAfternoonsThisWeek;
 
     if (today.wentLong && n >= 2) {
-        return capitalised(LocalLine::ordinal(n)) + " long afternoon this week. I'm only watching.";
+        return Text::capitalisedAscii(LocalLine::ordinal(n)) +
+               " long afternoon this week. I'm only watching.";
     }
-    if (n >= 2) return capitalised(spelled(n)) + " long afternoons this week. I'm only watching.";
+    if (n >= 2) return Text::capitalisedAscii(spelled(n)) + " long afternoons this week. I'm only watching.";
     if (n == 1) return "One long afternoon this week. Nothing you need to do.";
     if (week.fragmentedAfternoonsThisWeek >= 2) return "A scattered few days. I'm just keeping count.";
     if (today.continuousScreenBand == ScreenBand::overThree)
@@ -119,9 +113,11 @@ std::string murmur(const AgentSummary& summary) {
     const int n = week.longAfternoonsThisWeek;
 
     if (week.nudgesAlreadyThisWeek > 0) {
-        return capitalised(spelled(n)) + " long afternoon" + plural(n) + " this week, and I said so once.";
+        return Text::capitalisedAscii(spelled(n)) + " long afternoon" + plural(n) +
+               " this week, and I said so once.";
     }
-    if (today.wentLong && n >= 2) return capitalised(LocalLine::ordinal(n)) + " long afternoon this week.";
+    if (today.wentLong && n >= 2)
+        return Text::capitalisedAscii(LocalLine::ordinal(n)) + " long afternoon this week.";
     if (today.wentLong) return "A long afternoon today.";
     if (n >= 1 && stretchBand(today.continuousScreenBand)) {
         return "A long stretch today, and " + spelled(n) + " long afternoon" + plural(n) +
@@ -129,7 +125,7 @@ std::string murmur(const AgentSummary& summary) {
     }
     if (today.continuousScreenBand == ScreenBand::overThree) return "A long unbroken stretch today.";
     if (today.continuousScreenBand == ScreenBand::twoToThree) return "A steady stretch at the screen today.";
-    if (n >= 2) return capitalised(spelled(n)) + " long afternoons this week.";
+    if (n >= 2) return Text::capitalisedAscii(spelled(n)) + " long afternoons this week.";
     if (week.fragmentedAfternoonsThisWeek >= 2) return "A scattered week so far.";
     return "";
 }

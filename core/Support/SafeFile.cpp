@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "Support/PathWalk.h"
 #include "Support/SystemLog.h"
+#include "Support/Text.h"
 
 namespace quillfen::SafeFile {
 
@@ -214,7 +214,7 @@ bool isTemporaryNameOf(std::string_view name, const std::function<bool(std::stri
     const auto suffix = name.substr(name.size() - kTemporarySuffix);
     if (suffix.front() != '.') return false;
     for (char c : suffix.substr(1)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!Text::isAsciiLetterOrDigit(c)) return false;
     }
     return ours(name.substr(1, name.size() - 1 - kTemporarySuffix));
 }

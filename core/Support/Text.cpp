@@ -74,9 +74,14 @@ std::string trimmed(std::string_view text) {
 std::string lowercasedAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (isAsciiLetter(c) && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+std::string capitalisedAscii(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 int hexDigitValue(char c) {
@@ -88,8 +93,7 @@ int hexDigitValue(char c) {
 
 std::string shellWord(std::string_view text) {
     auto plain = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
+        return isAsciiLetterOrDigit(c) || std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
     };
     if (!text.empty() && std::all_of(text.begin(), text.end(), plain)) return std::string(text);
     return singleQuoted(text);

@@ -13,14 +13,33 @@ std::string trimmed(std::string_view text);
 // never match). The view points into `text`.
 std::string_view trimmedWhere(std::string_view text, bool (*strip)(char32_t));
 
+// ASCII text, identifiers, keys and file name extensions are classed and cased here, never through
+// the process locale, which the toolkit takes from the person's settings: under a Turkish locale
+// `tolower('I')` is 'I', and under a Latin-1 one a byte of a UTF-8 letter passes `isalpha`. Bytes
+// outside ASCII are left as they are.
 std::string lowercasedAscii(std::string_view text);
+
+// The text with its first character in upper case when that is an ASCII letter.
+std::string capitalisedAscii(std::string text);
 
 // The value of a hexadecimal digit of either case; -1 for any other character.
 int hexDigitValue(char c);
 
-// 0-9 only, whatever the locale says.
 constexpr bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+constexpr bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool isAsciiLetterOrDigit(char c) {
+    return isAsciiLetter(c) || isAsciiDigit(c);
+}
+
+// Space, tab, line feed, vertical tab, form feed and carriage return: white space as the C locale has it.
+constexpr bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Appends the code point in UTF-8 (up to four bytes).

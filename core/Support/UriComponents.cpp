@@ -9,12 +9,8 @@ namespace quillfen {
 
 namespace {
 
-bool isAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool isUnreserved(char c) {
-    return isAlpha(c) || Text::isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return Text::isAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool isSubDelim(char c) {
@@ -93,10 +89,10 @@ std::optional<std::string> hostOf(std::string_view authority) {
 
 std::optional<std::string_view> UriComponents::schemeOf(std::string_view uri) {
     const auto colon = uri.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAlpha(uri[0])) return std::nullopt;
+    if (colon == std::string_view::npos || colon == 0 || !Text::isAsciiLetter(uri[0])) return std::nullopt;
     const std::string_view scheme = uri.substr(0, colon);
     for (char c : scheme) {
-        if (!isAlpha(c) && !Text::isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!Text::isAsciiLetterOrDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
     }
     return scheme;
 }

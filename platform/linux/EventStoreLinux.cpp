@@ -23,6 +23,7 @@
 #include "Support/Paths.h"
 #include "Support/SafeFile.h"
 #include "Support/SystemLog.h"
+#include "Support/Text.h"
 
 namespace quillfen {
 
@@ -56,9 +57,7 @@ struct ComponentDeleter {
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
 bool hasIcsExtension(const std::filesystem::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".ics";
+    return Text::lowercasedAscii(p.extension().string()) == ".ics";
 }
 
 // "<uid>.ics", the name `save` gives an event of ours: a version 4 UUID in lower-case hex.

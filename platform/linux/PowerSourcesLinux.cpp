@@ -1,13 +1,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <string>
 #include <system_error>
 
 #include "Support/SafeFile.h"
+#include "Support/Text.h"
 #include "platform/PowerSources.h"
 
 namespace quillfen {
@@ -31,7 +31,7 @@ std::optional<std::string> readAttribute(const std::filesystem::path& path) {
     ::close(fd);
     if (got < 0) return std::nullopt;
     text.resize(static_cast<std::size_t>(got));
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0)
+    while (!text.empty() && Text::isAsciiSpace(text.back()))
         text.pop_back();
     return text;
 }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -106,7 +105,7 @@ std::string escapedValue(std::string_view text) {
         const auto byte = static_cast<unsigned char>(c);
         needsQuotes = needsQuotes || c == ';' || c == ',' || c == '=';
         // A hex escape reads on while hex digits follow: a digit right after one is escaped too.
-        const bool hex = std::isxdigit(byte) != 0;
+        const bool hex = Text::hexDigitValue(c) >= 0;
         if ((escapeNextIfHex && hex) || byte < 0x20 || byte == 0x7F) {
             const auto named = std::find_if(std::begin(kEscapes), std::end(kEscapes),
                                             [c](const auto& e) { return e.first == c; });

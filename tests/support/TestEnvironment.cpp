@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,14 @@ ScopedEnv::~ScopedEnv() {
 
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) : env_("TZ", zone) {
     tzset();
+}
+
+ScopedLocale::ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+    available_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() {
+    std::setlocale(LC_ALL, previous_.c_str());
 }
 
 std::filesystem::path temporaryFolder() {

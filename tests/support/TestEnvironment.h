@@ -36,6 +36,26 @@ private:
     ScopedEnv env_;
 };
 
+// Sets the process locale (setlocale, as the toolkit does at start from the person's settings) for
+// the life of the object. Where the machine has no such locale nothing changes and `available` is
+// false: the case then skips and says so (the test packages bring every locale, locales-all).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool available() const { return available_; }
+
+private:
+    std::string previous_;
+    bool available_ = false;
+};
+
+// The C locale, and locales that treat ASCII text and numbers otherwise: Turkish cases 'I' and 'i'
+// as dotless and dotted letters, German writes a decimal comma.
+inline constexpr const char* kLocales[] = {"C", "tr_TR.UTF-8", "de_DE.UTF-8"};
+
 // Where temporary folders go: one that nobody but the user and root may change on the whole way
 // from the root, so that a copy a test installs there may be named in an entry that another
 // program runs later. The system's temporary folder is shared, sticky or not: root's run keeps a

@@ -102,6 +102,24 @@ TEST(EventStoreLinux, FeedsTheCalendarReaderBackToBackMeetings) {
     EXPECT_EQ(signal, (CalendarSignal{true, 4, 165, 1, 30}));
 }
 
+// The toolkit sets the person's locale, where Turkish lowers 'I' to a dotless letter outside ASCII.
+TEST(EventStoreLinux, ReadsCalendarFilesWhateverTheCaseOfTheirExtensionUnderEveryLocale) {
+    for (const char* name : test::kLocales) {
+        test::ScopedLocale locale(name);
+        if (!locale.available()) GTEST_SKIP() << name << " is not installed here (locales-all)";
+        Calendar c;
+        for (const auto& [fixture, as] : {std::pair{"meeting.ics", "meeting.ICS"},
+                                          {"all-day.ics", "all-day.Ics"},
+                                          {"weekly.ics", "weekly.iCS"},
+                                          {"back-to-back-1.ics", "back-to-back-1.ics"},
+                                          {"back-to-back-2.ics", "BACK-TO-BACK-2.ICS"}})
+            std::filesystem::copy_file(kFixtures / fixture, c.dir.path() / as);
+        EXPECT_EQ(CalendarReader::read(c.store, fromLocal(2026, 1, 5, 10, 30)),
+                  (CalendarSignal{true, 4, 165, 1, 30}))
+            << name;
+    }
+}
+
 TEST(EventStoreLinux, PassesOverFilesThatAreNotCalendarsOrTooLarge) {
     Calendar c{"meeting.ics"};
     test::writeFile(c.dir.path() / "garbage.ics", "this is not a calendar\n\x01\x02");

@@ -80,6 +80,34 @@ TEST(UserDefaultsLinux, KeepsTheTextQSettingsWritesSoEitherReadsTheOther) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The toolkit sets the person's locale at start; the settings file is the same under every one.
+TEST(UserDefaultsLinux, WritesTheSameFileAndReadsItBackUnderEveryLocale) {
+    std::optional<std::string> underC;
+    for (const char* name : test::kLocales) {
+        SCOPED_TRACE(name);
+        test::ScopedLocale locale(name);
+        if (!locale.available()) GTEST_SKIP() << name << " is not installed here (locales-all)";
+        test::TestHome home;
+        {
+            auto ours = makeUserDefaults();
+            ours->setString("interruptBoundary",
+                            "\x01"
+                            "f \u0130stanbul \u0131I, 1.5");
+            ours->setBoolean("calendarBreaksEnabled", true);
+            ours->setInteger("count", -1234567);
+        }
+        auto ours = makeUserDefaults();
+        EXPECT_EQ(ours->string("interruptBoundary"),
+                  "\x01"
+                  "f \u0130stanbul \u0131I, 1.5");
+        EXPECT_EQ(ours->boolean("calendarBreaksEnabled"), true);
+        EXPECT_EQ(ours->integer("count"), -1234567);
+        const std::string bytes = test::readFile(settingsFile(home));
+        if (!underC) underC = bytes;
+        EXPECT_EQ(bytes, *underC);
+    }
+}
+
 TEST(UserDefaultsLinux, ASettingsFileThatIsNotOursIsRefusedAtOnceAndReplacedNotWrittenThrough) {
     const std::string elsewhereText = "[General]\ninterruptBoundary=unmistakable\n";
     const std::string large = "[General]\nnote=" + std::string(1 << 20, 'x') + "\n";
