@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -77,10 +78,12 @@ private:
     std::size_t size_ = 0;
 };
 
+// `sleep`'s argument: printf would write the decimal comma of a German locale.
 std::string seconds(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::clamp(value, 0.0, 3600.0));
-    return text;
+    const auto written =
+        std::to_chars(text, text + sizeof text, std::clamp(value, 0.0, 3600.0), std::chars_format::fixed, 3);
+    return std::string(text, written.ptr);
 }
 
 // The work folder, emptied: a folder of the user's alone, in the cache folder made first as a
