@@ -46,7 +46,8 @@ std::optional<CalendarBreak::Placement> CalendarBreakScheduler::evaluate(int loo
 std::optional<CalendarBreakScheduler::Gate> CalendarBreakScheduler::open() const {
     if (!isEnabled()) return std::nullopt;
     std::string today = LocalCalendar::dayKey(now_());
-    if (defaults_.string(kPlacedDayKey) == today) return std::nullopt;
+    // One hold a day, and a day already held stays held when a move west shows its date again.
+    if (LocalCalendar::stillTheDayCounted(defaults_.string(kPlacedDayKey).value_or(""), today)) return std::nullopt;
     return Gate{std::move(today)};
 }
 

@@ -1,9 +1,11 @@
 #include "Support/LocalCalendar.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace quillfen::LocalCalendar {
@@ -58,7 +60,39 @@ void refreshZone() {
     lastRefresh = now;
 }
 
+// Local dates at one instant lie at most two days apart: from UTC+14 to UTC-12.
+constexpr std::chrono::days kFarthestZoneStep{2};
+
+std::optional<std::chrono::sys_days> dateOfKey(std::string_view key) {
+    int parts[3] = {};
+    const char* at = key.data();
+    const char* const end = key.data() + key.size();
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at == end || *at != '-') return std::nullopt;
+            ++at;
+        }
+        const auto [next, error] = std::from_chars(at, end, parts[i]);
+        if (error != std::errc()) return std::nullopt;
+        at = next;
+    }
+    if (at != end || parts[0] < 1 || parts[0] > 9999 || parts[1] < 1 || parts[2] < 1) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(parts[0]),
+                                           std::chrono::month(static_cast<unsigned>(parts[1])),
+                                           std::chrono::day(static_cast<unsigned>(parts[2]))};
+    if (!date.ok()) return std::nullopt;
+    return std::chrono::sys_days(date);
+}
+
 }  // namespace
+
+bool stillTheDayCounted(std::string_view counted, std::string_view shown) {
+    if (counted == shown) return true;
+    const auto countedDate = dateOfKey(counted);
+    const auto shownDate = dateOfKey(shown);
+    if (!countedDate || !shownDate) return false;
+    return *shownDate <= *countedDate && *countedDate - *shownDate <= kFarthestZoneStep;
+}
 
 std::tm localTime(TimePoint t) {
     std::lock_guard lock(zoneMutex());

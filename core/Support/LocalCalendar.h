@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "Support/Clock.h"
 
@@ -17,6 +18,12 @@ double localHour(TimePoint t);
 
 // "yyyy-MM-dd" of the local day that holds `t`.
 std::string dayKey(TimePoint t);
+
+// Whether the day counted under `counted` still stands on the local date `shown` (both "yyyy-M-d",
+// padded or not): the same date, or an earlier one that a move to a zone further west shows
+// again, whose day was still the one counted. A date further back than any two zones lie apart
+// means the clock itself was wrong, and keys that are no dates are never the same day.
+bool stillTheDayCounted(std::string_view counted, std::string_view shown);
 
 // Midnight that starts the local day holding `t` (the first instant of the day where a
 // transition skips midnight).

@@ -92,6 +92,30 @@ TEST(CalendarBreakScheduler, PlacesOneHoldADayOnlyWhenTheDayCallsForIt) {
     }
 }
 
+TEST(CalendarBreakScheduler, ADayHeldStaysHeldWhenAMoveWestShowsItsDateAgain) {
+    // It is 2026-01-05 here; the hold before was placed on the day each case names.
+    const struct {
+        std::string placedOn;
+        bool placesAgain;
+    } cases[] = {
+        {"2026-01-05", false},
+        {"2026-01-06", false},  // placed in a zone ahead, from Tokyo to Los Angeles
+        {"2026-01-07", false},
+        {"2026-01-09", true},  // further than any two zones lie apart: the clock was wrong
+        {"2026-01-04", true},
+        {"2026-1-4", true},
+        {"not a day", true},
+    };
+    for (const auto& c : cases) {
+        Day day;
+        day.defaults.setString(CalendarBreakScheduler::kPlacedDayKey, c.placedOn);
+        EXPECT_EQ(day.scheduler.evaluate(2).has_value(), c.placesAgain) << c.placedOn;
+        EXPECT_EQ(day.defaults.string(CalendarBreakScheduler::kPlacedDayKey),
+                  c.placesAgain ? "2026-01-05" : c.placedOn)
+            << c.placedOn;
+    }
+}
+
 TEST(CalendarBreakScheduler, TheHoldIsAnEventWithItsAlarmAtItsStart) {
     Day day;
     ASSERT_TRUE(day.scheduler.evaluate(2));
