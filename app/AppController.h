@@ -205,6 +205,7 @@ public:
     void rebuildWindows();
     ManagedWindow::Builder rhythmWindow(bool dev);
     ManagedWindow::Builder settingsWindow();
+    ManagedWindow::Builder demoWindow();
     ManagedWindow::Builder onboardingWindow();
     // Shows the onboarding at a step: the one begun for the same entry, as the person left it
     // (its window closed before its end), or a new one, which replaces one begun for the other.

@@ -286,13 +286,16 @@ void AppController::showDemoNudge() {
     menuBarModel_.setHasSomethingToSay(true);
 }
 
-void AppController::showDemoWindow() {
-    demoWindow_.present([this] {
+ManagedWindow::Builder AppController::demoWindow() {
+    return [this] {
         auto* panel = new PanelView(panelModel_, panelMirror(), WindowPresence{300, 250, 1.0});
         panel->setReduceMotion(desktop_.appearance.reduceMotion());
-        return makeWindow(panel, WindowChrome{WindowChrome::Kind::window, QStringLiteral("Tavryn quillfen"),
-                                              QSize(312, 372), QSize()});
-    });
+        return makeWindow(panel, WindowChrome::nudgeDemo());
+    };
+}
+
+void AppController::showDemoWindow() {
+    demoWindow_.present(demoWindow());
 }
 
 }  // namespace quillfen

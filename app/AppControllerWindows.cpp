@@ -245,6 +245,7 @@ void AppController::rebuildWindows() {
     inspectWindow_.rebuild(rhythmWindow(rhythmDev_));
     settingsWindow_.rebuild(settingsWindow());
     promiseWindow_.rebuild(onboardingWindow());
+    demoWindow_.rebuild(demoWindow());
     if (livingWindow_.slot().isVisible()) {
         livingWindow_.dispose();
         repositionLivingWindow();

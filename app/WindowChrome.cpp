@@ -192,6 +192,10 @@ WindowChrome WindowChrome::onboarding() {
     return {Kind::sheet, QString(), {500, 720}, {}};
 }
 
+WindowChrome WindowChrome::nudgeDemo() {
+    return {Kind::window, QStringLiteral("Tavryn quillfen"), {312, 372}, {}};
+}
+
 WindowChrome WindowChrome::pane(const QSize& size) {
     return {Kind::pane, QString(), size, {}};
 }
@@ -227,9 +231,11 @@ QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString&
                 keepOnEveryWorkspace(window->winId());
             break;
     }
-    // A fixed-size window still grows to what its content needs at its width: the desktop's
-    // fonts may set a text taller than the window was drawn for, and a clipped line is lost.
+    // A fixed-size window still grows to what its content needs: the desktop's Large Text makes
+    // some views wider (the panel, whose footer does not wrap), and its fonts may set a text
+    // taller than the window was drawn for. A view scrolled sideways or a clipped line is lost.
     QSize size = chrome.size;
+    if (chrome.kind != WindowChrome::Kind::pane) size.setWidth(std::max(size.width(), content->minimumWidth()));
     if (chrome.kind != WindowChrome::Kind::pane && content->hasHeightForWidth())
         size.setHeight(std::max(size.height(), content->heightForWidth(size.width())));
     else if (chrome.kind != WindowChrome::Kind::pane)

@@ -31,11 +31,14 @@ struct WindowChrome {
     static WindowChrome rhythm(bool dev);
     static WindowChrome settings();
     static WindowChrome onboarding();
+    // The window that shows the panel with a nudge, as the popover would.
+    static WindowChrome nudgeDemo();
     static WindowChrome pane(const QSize& size);
 };
 
 // A top-level window of that chrome holding `content`; nullptr when there is no content. A window
 // that shows no title gets `spokenName` as the name a screen reader speaks for it, shown nowhere.
+// It is at least as wide as its content's least width (a view whose width grows with the text).
 // Where the window is smaller than its content can be, the content scrolls, and a control that
 // takes the focus is scrolled into view.
 QWidget* makeWindow(QWidget* content, const WindowChrome& chrome, const QString& spokenName = {});

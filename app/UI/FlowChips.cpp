@@ -45,21 +45,27 @@ QLayoutItem* FlowChips::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-std::vector<QSizeF> FlowChips::chipSizes() const {
+std::vector<QSizeF> FlowChips::chipSizes(qreal width) const {
     std::vector<QSizeF> sizes;
     for (const QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
-        sizes.emplace_back(item->sizeHint());
+        QSizeF size = item->sizeHint();
+        if (size.width() > width && item->hasHeightForWidth()) {
+            const int narrowed = std::max(0, static_cast<int>(std::floor(width)));
+            size = QSizeF(narrowed, item->heightForWidth(narrowed));
+        }
+        sizes.push_back(size);
     }
     return sizes;
 }
 
 int FlowChips::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(arrange(chipSizes(), width, spacing_).size.height()));
+    return static_cast<int>(std::ceil(arrange(chipSizes(width), width, spacing_).size.height()));
 }
 
 QSize FlowChips::sizeHint() const {
-    QSizeF size = arrange(chipSizes(), std::numeric_limits<qreal>::infinity(), spacing_).size;
+    const qreal unbounded = std::numeric_limits<qreal>::infinity();
+    QSizeF size = arrange(chipSizes(unbounded), unbounded, spacing_).size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
@@ -74,11 +80,17 @@ void FlowChips::setGeometry(const QRect& rect) {
     for (QLayoutItem* item : items_) {
         if (!item->isEmpty()) shown.push_back(item);
     }
-    const Arrangement placed = arrange(chipSizes(), rect.width(), spacing_);
+    const std::vector<QSizeF> sizes = chipSizes(rect.width());
+    const Arrangement placed = arrange(sizes, rect.width(), spacing_);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const QPointF at = rect.topLeft() + placed.origins[i];
-        shown[i]->setGeometry(QRect(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))),
-                                    shown[i]->sizeHint()));
+        const QRect place(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))),
+                          sizes[i].toSize());
+        // A chip's own item would hold it to the one line's height its size policy fixes.
+        if (QWidget* chip = shown[i]->widget())
+            chip->setGeometry(place);
+        else
+            shown[i]->setGeometry(place);
     }
 }
 

@@ -11,7 +11,8 @@ namespace quillfen {
 
 // Lays chips out in rows, left to right, starting a new row when the next chip would pass the
 // right edge; `spacing` is the gap both between chips and between rows. A chip wider than the
-// whole row still gets a row of its own and overflows it.
+// whole row gets a row of its own, narrowed to the row where its text wraps (as a TextButton's
+// does), its height then following its width; one that cannot wrap overflows it.
 class FlowChips : public QLayout {
     Q_OBJECT
 public:
@@ -41,7 +42,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    std::vector<QSizeF> chipSizes() const;
+    // The shown chips' sizes in a row `width` wide.
+    std::vector<QSizeF> chipSizes(qreal width) const;
 
     QList<QLayoutItem*> items_;
     qreal spacing_;

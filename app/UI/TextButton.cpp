@@ -4,10 +4,12 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <optional>
 
 #include "UI/ExactText.h"
 #include "UI/FocusRing.h"
 #include "UI/Render.h"
+#include "UI/TextBlock.h"
 
 namespace quillfen {
 
@@ -15,6 +17,16 @@ namespace {
 
 bool pressesButton(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// The button's text as a block that wraps, where one line is wider than its room.
+std::optional<TextBlockState> wrappedButtonText(const QString& text, const ButtonLook& look, qreal width) {
+    if (TextMetrics(look.font).horizontalAdvance(text) <= width) return std::nullopt;
+    TextBlockState block;
+    block.runs = {{text, std::nullopt, false}};
+    block.font = look.font;
+    block.colour = look.text;
+    return block;
 }
 
 }  // namespace
@@ -32,8 +44,16 @@ void paintTextButton(QPainter& painter, const QRectF& box, const TextButtonState
         paintFocusRing(painter, box);
     }
     const QRectF textBox = box.marginsRemoved(look.padding);
-    painter.setPen(look.text);
-    drawExactText(painter, textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, state.text, look.font);
+    if (const auto wrapped = wrappedButtonText(state.text, look, textBox.width())) {
+        const qreal height = textHeight(*layoutText(*wrapped, textBox.width()), *wrapped);
+        paintTextBlock(painter,
+                       QRectF(textBox.left(), textBox.center().y() - height / 2, textBox.width(), height),
+                       *wrapped);
+    } else {
+        painter.setPen(look.text);
+        drawExactText(painter, textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, state.text,
+                      look.font);
+    }
     if (look.underline) {
         painter.fillRect(QRectF(textBox.left(), textBox.bottom() - 1, textBox.width(), 1), *look.underline);
     }
@@ -63,6 +83,14 @@ QSize TextButton::sizeHint() const {
     const qreal width = metrics.horizontalAdvance(text()) + look_.padding.left() + look_.padding.right();
     const qreal height = metrics.height() + look_.padding.top() + look_.padding.bottom();
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+int TextButton::heightForWidth(int width) const {
+    const qreal room = width - look_.padding.left() - look_.padding.right();
+    const auto wrapped = wrappedButtonText(text(), look_, room);
+    if (!wrapped) return sizeHint().height();
+    const qreal height = textHeight(*layoutText(*wrapped, room), *wrapped);
+    return static_cast<int>(std::ceil(height + look_.padding.top() + look_.padding.bottom()));
 }
 
 void TextButton::paintEvent(QPaintEvent*) {

@@ -39,6 +39,7 @@ struct TextButtonState {
     bool focused = false;
 };
 
+// A text narrower than its one line wraps at its words, its lines centred in the box together.
 void paintTextButton(QPainter& painter, const QRectF& box, const TextButtonState& state);
 
 // A button drawn as its text in the given look. It takes focus from the keyboard only, so a
@@ -54,8 +55,12 @@ public:
     void setLook(const ButtonLook& look);
     const ButtonLook& look() const { return look_; }
 
+    // Its text on one line. A layout that gives it less width (a chip in a narrow row) gets the
+    // height of its text wrapped there.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

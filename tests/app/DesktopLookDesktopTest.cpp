@@ -3,9 +3,11 @@
 #include <QDBusVariant>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/AccessibilityBus.h"
 #include "support/Contrast.h"
@@ -28,13 +30,38 @@ struct Measures {
     double headingShare() const { return static_cast<double>(headingHeight) / readersWidth; }
 };
 
-// A copy past its first start, with its settings window open, on a laptop's screen of its own
+// Which window of a copy to look at: how it is opened, its title, and the single-line text
+// (matched by its first words) whose height tells the text's size.
+struct Opening {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::string title;
+    std::string heading;
+};
+
+// The settings, as the menu entry's action opens them.
+Opening settingsOpening() {
+    return {{"--settings"}, {}, "Tavryn, settings", "settings"};
+}
+
+// The demonstration of a nudge: the panel with its ask, in a window of its own.
+Opening nudgeOpening() {
+    return {{}, {{"TAVRYN_DEMO_NUDGE", "1"}}, "Tavryn quillfen", "Step outside"};
+}
+
+bool startsWith(const test::AccessibleNode& node, const std::string& words) {
+    return node.name.rfind(words, 0) == 0 || (node.text && node.text->rfind(words, 0) == 0);
+}
+
+// A copy past its first start, with one of its windows open, on a laptop's screen of its own
 // (openbox, a settings portal saying what the case says, the accessibility bus that shows where
 // each thing is).
 class SettingsOnADesktop {
 public:
-    SettingsOnADesktop(const char* portalSettings, std::optional<int> xftDpi)
-        : desktop_({1920, 1080, 0, xftDpi}), portal_(session_, "settings_portal", portalSettings) {
+    SettingsOnADesktop(const char* portalSettings, std::optional<int> xftDpi, Opening opening = settingsOpening())
+        : opening_(std::move(opening)),
+          desktop_({1920, 1080, 0, xftDpi}),
+          portal_(session_, "settings_portal", portalSettings) {
         EXPECT_EQ(desktop_.problem(), "");
         EXPECT_EQ(a11y_.problem(), "");
         EXPECT_TRUE(bus_.waitForName(kPortal));
@@ -43,21 +70,24 @@ public:
         env_["DBUS_SESSION_BUS_ADDRESS"] = session_.address();
         env_["DBUS_SYSTEM_BUS_ADDRESS"] = session_.address();
         env_["TAVRYN_LOCATION_MODE"] = "none";
-        app_.emplace(std::vector<std::string>{QUILLFEN_BINARY, "--settings"}, env_);
+        for (const auto& [name, value] : opening_.environment)
+            env_[name] = value;
+        std::vector<std::string> command{QUILLFEN_BINARY};
+        command.insert(command.end(), opening_.arguments.begin(), opening_.arguments.end());
+        app_.emplace(command, env_);
     }
 
     std::optional<Measures> measures() {
         const auto tree = test::readAccessibleTree(app_->pid(), env_);
         if (!tree) return std::nullopt;
-        const auto* window =
-            tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
-        const auto* heading = tree->find([](const auto& n) { return n.name == "settings" && n.extents; });
-        const auto shown = desktop_.windowsOf(app_->pid());
-        const auto settings = std::find_if(shown.begin(), shown.end(),
-                                           [](const auto& w) { return w.title == "Tavryn, settings"; });
-        if (window == nullptr || heading == nullptr || settings == shown.end() || (*window->extents)[2] <= 0)
-            return std::nullopt;
-        return Measures{settings->client.width(), (*window->extents)[2], (*heading->extents)[3]};
+        const auto* window = windowIn(*tree);
+        const auto* heading = window != nullptr ? window->find([&](const auto& n) {
+            return n.name == opening_.heading && n.extents;
+        })
+                                                : nullptr;
+        const auto shown = shownWindow();
+        if (window == nullptr || heading == nullptr || !shown || (*window->extents)[2] <= 0) return std::nullopt;
+        return Measures{shown->client.width(), (*window->extents)[2], (*heading->extents)[3]};
     }
 
     // Waits until the window shows and `done` holds of its measures; the last ones read.
@@ -70,25 +100,43 @@ public:
         return last;
     }
 
+    // What of the window a person cannot see without scrolling: the texts and buttons that start
+    // with any of `words` and lie (in part or wholly) outside the window, and each scroll bar it
+    // shows; empty when all shows. None until the window and each of them show to the reader.
+    std::optional<std::vector<std::string>> hidden(const std::vector<std::string>& words) {
+        const auto tree = test::readAccessibleTree(app_->pid(), env_);
+        if (!tree) return std::nullopt;
+        const auto* window = windowIn(*tree);
+        if (window == nullptr) return std::nullopt;
+        const QRect inside = boxOf(*window);
+        std::vector<std::string> out;
+        for (const std::string& w : words) {
+            const auto* node = window->find([&](const auto& n) { return startsWith(n, w) && n.extents; });
+            if (node == nullptr) return std::nullopt;
+            if (!inside.contains(boxOf(*node))) out.push_back(w);
+        }
+        window->visit([&](const test::AccessibleNode& n) {
+            if (n.role == "scroll bar" && n.has("showing")) out.push_back("a scroll bar");
+        });
+        return out;
+    }
+
     // How its text that starts with `words` stands out, as the screen shows it: its darkest
     // pixel against the lightest around it, WCAG's 1 to 21; none until both show.
     std::optional<double> contrastOf(const std::string& words) {
         const auto tree = test::readAccessibleTree(app_->pid(), env_);
         if (!tree) return std::nullopt;
-        const auto* window =
-            tree->find([](const auto& n) { return n.name == "Tavryn, settings" && n.extents; });
+        const auto* window = windowIn(*tree);
         const auto* text =
-            tree->find([&](const auto& n) { return n.name.rfind(words, 0) == 0 && n.extents; });
-        const auto shown = desktop_.windowsOf(app_->pid());
-        const auto settings = std::find_if(shown.begin(), shown.end(),
-                                           [](const auto& w) { return w.title == "Tavryn, settings"; });
-        if (window == nullptr || text == nullptr || settings == shown.end() || (*window->extents)[2] <= 0)
-            return std::nullopt;
+            window != nullptr ? window->find([&](const auto& n) { return startsWith(n, words) && n.extents; })
+                              : nullptr;
+        const auto shown = shownWindow();
+        if (window == nullptr || text == nullptr || !shown || (*window->extents)[2] <= 0) return std::nullopt;
         // The reader has places in the toolkit's units; the window's width in both tells a pixel.
-        const double pixels = double(settings->client.width()) / (*window->extents)[2];
+        const double pixels = double(shown->client.width()) / (*window->extents)[2];
         const auto& e = *text->extents;
-        const QImage picture = test::windowPixels(desktop_.display(), settings->window);
-        const QRect box = QRectF(e[0] * pixels - settings->client.x(), e[1] * pixels - settings->client.y(),
+        const QImage picture = test::windowPixels(desktop_.display(), shown->window);
+        const QRect box = QRectF(e[0] * pixels - shown->client.x(), e[1] * pixels - shown->client.y(),
                                  e[2] * pixels, e[3] * pixels)
                               .toAlignedRect() &
                           picture.rect();
@@ -114,6 +162,24 @@ public:
     }
 
 private:
+    const test::AccessibleNode* windowIn(const test::AccessibleNode& tree) const {
+        return tree.find([&](const auto& n) { return n.name == opening_.title && n.extents; });
+    }
+
+    std::optional<test::FramedWindow> shownWindow() const {
+        const auto shown = desktop_.windowsOf(app_->pid());
+        const auto it =
+            std::find_if(shown.begin(), shown.end(), [&](const auto& w) { return w.title == opening_.title; });
+        if (it == shown.end()) return std::nullopt;
+        return *it;
+    }
+
+    static QRect boxOf(const test::AccessibleNode& node) {
+        const auto& e = *node.extents;
+        return {e[0], e[1], e[2], e[3]};
+    }
+
+    Opening opening_;
     test::TestHome home_;
     test::PrivateBus session_;
     test::TraylessDesktop desktop_;
@@ -230,6 +296,64 @@ TEST(DesktopLook, AnOpenWindowsQuietTextDarkensWhileTheDesktopAsksForHighContras
         })) << (seen ? *seen : 0)
             << ":1 against " << *normal << ":1 before";
     }
+}
+
+// The panel's demonstration window grows its text with the desktop's as it changes, and grows
+// with it: its sentence, its answers and its footer show whole, none behind a scroll bar; back at
+// the desktop's own size, it is as it first opened.
+TEST(DesktopLook, TheNudgePanelFollowsTheDesktopsTextSizeAndShowsWholeAtEach) {
+    SettingsOnADesktop copy(
+        R"({"settings": [["org.gnome.desktop.interface", "text-scaling-factor", "d", 1.0]]})", 96,
+        nudgeOpening());
+    const std::vector<std::string> whole = {"Three hours at the screen", "Step outside", "Not now", "Settings",
+                                            "Quit"};
+    std::optional<std::vector<std::string>> unseen;
+    ASSERT_TRUE(test::waitUntil([&] { return (unseen = copy.hidden(whole)) && unseen->empty(); }))
+        << "hidden at the desktop's own size: " << (unseen ? ::testing::PrintToString(*unseen) : "all");
+    const auto before = copy.measuresOnce([](const Measures&) { return true; });
+    ASSERT_TRUE(before) << "the nudge never showed to the reader";
+    for (const double factor : {1.5, 1.0}) {
+        SCOPED_TRACE(factor);
+        copy.portalSays("org.gnome.desktop.interface", "text-scaling-factor", factor);
+        // The answer's one line, as tall as the factor makes it, to a point and a half.
+        const auto after = copy.measuresOnce([&](const Measures& m) {
+            return std::abs(m.headingHeight - before->headingHeight * factor) <= 1.5;
+        });
+        ASSERT_TRUE(after);
+        EXPECT_NEAR(after->headingHeight, before->headingHeight * factor, 1.5);
+        EXPECT_TRUE(test::waitUntil([&] { return (unseen = copy.hidden(whole)) && unseen->empty(); }))
+            << "hidden: " << (unseen ? ::testing::PrintToString(*unseen) : "all");
+        if (factor == 1.0) {
+            const auto settled = copy.measuresOnce([&](const Measures& m) { return m.windowWidth == before->windowWidth; });
+            ASSERT_TRUE(settled);
+            EXPECT_EQ(settled->windowWidth, before->windowWidth);
+        }
+    }
+}
+
+// Asked for high contrast while the panel's demonstration is open, its quietest answer darkens
+// to 4.5:1 on the panel, and lightens again as the desktop stops asking.
+TEST(DesktopLook, TheNudgePanelsQuietAnswerDarkensWhileTheDesktopAsksForHighContrast) {
+    SettingsOnADesktop copy(R"({"settings": [["org.freedesktop.appearance", "contrast", "u", 0]]})",
+                            std::nullopt, nudgeOpening());
+    const std::string answer = "Not now";
+    ASSERT_TRUE(test::waitUntil([&] { return copy.contrastOf(answer).has_value(); }))
+        << "the nudge's answers never showed to the reader";
+    std::optional<double> high;
+    copy.portalSays("org.freedesktop.appearance", "contrast", QVariant::fromValue(1u));
+    EXPECT_TRUE(test::waitUntil([&] {
+        high = copy.contrastOf(answer);
+        return high && *high >= 4.5;
+    })) << (high ? *high : 0)
+        << ":1 at high contrast";
+    ASSERT_TRUE(high);
+    std::optional<double> normal;
+    copy.portalSays("org.freedesktop.appearance", "contrast", QVariant::fromValue(0u));
+    EXPECT_TRUE(test::waitUntil([&] {
+        normal = copy.contrastOf(answer);
+        return normal && *normal <= *high - 1;
+    })) << (normal ? *normal : 0)
+        << ":1 after, against " << *high << ":1 at high contrast";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 
@@ -135,6 +137,53 @@ TEST(TextFit, ThePanelAndTheSettingsClipNoTextInAnyCondition) {
             scene.view->show();
             QApplication::processEvents();
             EXPECT_EQ(test::clippedTexts(scene.view.get()), std::vector<std::string>{});
+        }
+    }
+}
+
+// The views in the windows they open in, at the windows' own sizes: at the desktop's Large Text
+// nothing is cut, runs past its column, or hides past the window's width behind a scroll bar. The
+// panel's demonstration window shows its nudge, its sentence at its longest; the first start's
+// note lays its chips out in its column.
+TEST(TextFit, TheWindowsHoldTheirViewsWholeAtTheirOwnWidthAtAnyTextSize) {
+    NudgeCopy demo = askWith("Three hours at the screen, no real break.", "It\u2019s clear out, around 14\u00b0.");
+    const std::pair<const char*, std::function<QWidget*(ViewScene&)>> windows[] = {
+        {"the nudge's demonstration",
+         [&](ViewScene& s) {
+             s.panel.setNudge(demo);
+             s.panel.setAskPhase(AskPhase::expanding);
+             return makeWindow(new PanelView(s.panel, std::nullopt, WindowPresence{300, 250, 1.0}, nullptr,
+                                             s.motion.driver),
+                               WindowChrome::nudgeDemo());
+         }},
+        {"the first start's note",
+         [](ViewScene& s) {
+             return makeWindow(new OnboardingScreen(std::make_unique<OnboardingModel>(
+                                                        OnboardingBeat::promise, OnboardingModel::Entry::firstRun,
+                                                        s.clock),
+                                                    nullptr, s.motion.driver),
+                               WindowChrome::onboarding());
+         }},
+        {"the settings", [](ViewScene& s) { return makeWindow(new SettingsView(s.settings, nullptr, s.motion.driver), WindowChrome::settings()); }},
+    };
+    for (const double text : {1.0, 1.5}) {
+        test::ScopedLook look({text, false});
+        for (const auto& [name, open] : windows) {
+            SCOPED_TRACE(std::string(name) + " with text at " + std::to_string(text));
+            ViewScene scene;
+            std::unique_ptr<QWidget> window(open(scene));
+            // As the windows' slot fits them to the screen they open on.
+            fitToScreen(*window, true);
+            window->show();
+            // Past every reveal: the panel's ask takes some ten seconds.
+            for (int step = 0; step < 30; ++step)
+                scene.motion.advance(0.5);
+            QApplication::processEvents();
+            EXPECT_EQ(test::clippedTexts(window.get()), std::vector<std::string>{});
+            EXPECT_EQ(test::textsPastTheirRoom(window.get()), std::vector<std::string>{});
+            const auto* scroll = window->findChild<QScrollArea*>("windowScroll");
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
         }
     }
 }
