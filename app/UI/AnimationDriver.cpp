@@ -13,6 +13,11 @@ struct AnimationDriver::Handle::Shared {
     AnimationDriver* driver = nullptr;
 };
 
+double Course::at(double now) const {
+    if (!(animation.duration > 0) || now >= end()) return to;
+    return along(std::clamp((now - start) / animation.duration, 0.0, 1.0));
+}
+
 MotionClock steadyMotionClock() {
     return [] {
         using namespace std::chrono;
@@ -88,10 +93,7 @@ AnimationDriver::Handle AnimationDriver::animate(double from, double to, const A
                                                  std::function<void()> finished, double frameInterval) {
     std::uint64_t id = nextId_++;
     Motion m;
-    m.from = from;
-    m.to = to;
-    m.start = now();
-    m.animation = animation;
+    m.course = {from, to, now(), animation};
     m.frameInterval = std::max(frameInterval, 1.0 / 120.0);
     m.apply = std::move(apply);
     m.finished = std::move(finished);
@@ -149,7 +151,7 @@ void AnimationDriver::advance() {
         if (endId) {
             Motion m = std::move(motions_.at(*endId));
             motions_.erase(*endId);
-            if (m.apply) m.apply(m.to);
+            if (m.apply) m.apply(m.course.to);
             if (m.finished) m.finished();
         } else if (Step& due = steps_.at(*stepId); due.period > 0) {
             // Its next instant after the present stays booked while it runs, so the step may
@@ -171,8 +173,7 @@ void AnimationDriver::advance() {
         auto it = motions_.find(id);
         if (it == motions_.end()) continue;
         Motion& m = it->second;
-        double progress = std::clamp((current_ - m.start) / m.animation.duration, 0.0, 1.0);
-        double v = m.from + (m.to - m.from) * m.animation.curve.value(progress);
+        double v = m.course.at(current_);
         if (!m.applied || v != m.lastApplied) {
             m.applied = true;
             m.lastApplied = v;
@@ -221,9 +222,11 @@ void AnimatedValue::set(double v) {
 }
 
 void AnimatedValue::animateTo(double v, const Animation& animation, double frameInterval) {
+    const double from = current();
     motion_.reset();
     target_ = v;
-    motion_ = driver_->animate(value_, v, animation, [this](double x) { store(x); }, {}, frameInterval);
+    course_ = {from, v, driver_->now(), animation};
+    motion_ = driver_->animate(from, v, animation, [this](double x) { store(x); }, {}, frameInterval);
 }
 
 }  // namespace quillfen

@@ -15,6 +15,20 @@ namespace quillfen {
 using MotionClock = std::function<double()>;
 MotionClock steadyMotionClock();
 
+// A value on its way from `from` to `to` along an animation begun at `start` (seconds on the
+// driver's clock), as it stands at any instant: at `from` before its start, at `to` from its end on.
+struct Course {
+    double from = 0, to = 0, start = 0;
+    Animation animation;
+
+    // Resting at `value`.
+    static Course still(double value) { return {value, value, 0, {}}; }
+    double end() const { return start + animation.duration; }
+    // At `progress` (0...1) of its time.
+    double along(double progress) const { return from + (to - from) * animation.curve.value(progress); }
+    double at(double now) const;
+};
+
 // The one source of motion: values that move over time and steps that wait for a delay,
 // all on one clock. It wakes only while something moves or waits, and no more often than
 // the moving values ask for; with nothing to do it holds no timer.
@@ -87,8 +101,7 @@ public:
 
 private:
     struct Motion {
-        double from = 0, to = 0, start = 0;
-        Animation animation;
+        Course course;
         double frameInterval = 1.0 / 60.0;
         std::function<void(double)> apply;
         std::function<void()> finished;
@@ -103,7 +116,7 @@ private:
     };
 
     void schedule();
-    double endOf(const Motion& m) const { return m.start + m.animation.duration; }
+    static double endOf(const Motion& m) { return m.course.end(); }
 
     MotionClock clock_;
     std::shared_ptr<Handle::Shared> shared_;
@@ -124,14 +137,17 @@ class AnimatedValue {
 public:
     AnimatedValue(AnimationDriver& driver, double initial, std::function<void()> onChange = {});
 
+    // As the driver last sampled it: what is drawn.
     double value() const { return value_; }
+    // Where it stands at the driver's present along its motion, between the driver's samples too.
+    double current() const { return moving() ? course_.at(driver_->now()) : value_; }
     // Where it is heading (its value when at rest).
     double target() const { return target_; }
     bool moving() const { return motion_.active(); }
 
     // At once, stopping any motion.
     void set(double v);
-    // From where it stands now. A zero duration, or `instant`, sets it at once.
+    // From where it stands now (`current()`). A zero duration, or `instant`, sets it at once.
     void animateTo(double v, const Animation& animation, double frameInterval = 1.0 / 60.0);
     // Either, as reduce motion decides.
     void moveTo(double v, const Animation& animation, bool reduceMotion, double frameInterval = 1.0 / 60.0) {
@@ -145,6 +161,7 @@ private:
     double value_;
     double target_;
     std::function<void()> onChange_;
+    Course course_;
     AnimationDriver::Handle motion_;
 };
 

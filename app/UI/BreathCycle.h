@@ -17,6 +17,9 @@ public:
     static const Animation& outCurveShape();  // duration unused
     static constexpr double kCycleSeconds = 6.0;
     static constexpr double kJitter = 0.06;
+    // Where a breath in and a breath out arrive; a stone rests breathed out.
+    static constexpr double kInScale = 1.015, kInOpacity = 1.0;
+    static constexpr double kOutScale = 0.985, kOutOpacity = 0.72;
 
     // `mayBreathe` is asked before each step; `breatheIn` / `breatheOut` start the motion for
     // the given animation.

@@ -216,7 +216,7 @@ LivingWindowView::LivingWindowView(LivingWindowModel& model, std::function<void(
       frameWidth_(driver, 258),
       stoneWidth_(driver, 88),
       opacity_(driver, 1),
-      breathScale_(driver, 0.985),
+      breathScale_(driver, BreathCycle::kOutScale),
       aggBreath_(driver, 1),
       dy_(driver, 0),
       rot_(driver, 0),
@@ -224,8 +224,8 @@ LivingWindowView::LivingWindowView(LivingWindowModel& model, std::function<void(
       breath_(
           driver, std::move(random),
           [this] { return breathes(face_) && !reduceMotion_ && isVisible(); },
-          [this](const Animation& a) { breathScale_.animateTo(1.015, a, kPaneBreathFrameInterval); },
-          [this](const Animation& a) { breathScale_.animateTo(0.985, a, kPaneBreathFrameInterval); }) {
+          [this](const Animation& a) { breatheTo(BreathCycle::kInScale, BreathCycle::kInOpacity, a); },
+          [this](const Animation& a) { breatheTo(BreathCycle::kOutScale, BreathCycle::kOutOpacity, a); }) {
     for (AnimatedValue* v : {&frameWidth_, &stoneWidth_, &opacity_, &aggBreath_, &dy_, &rot_, &lineOpacity_})
         v->setOnChange([this] { update(); });
     // A breath moves only the stone and its shadow: the rest of the pane is left as it is.
@@ -267,6 +267,7 @@ void LivingWindowView::relayout(bool animated) {
         } else {
             breath_.stop();
             breathScale_.set(1);
+            breathOpacity_ = Course::still(1);
         }
     }
     std::optional<Animation> animation;
@@ -345,6 +346,11 @@ void LivingWindowView::setReduceMotion(bool reduce) {
 
 bool LivingWindowView::knocking() const {
     return model_.aggravated() && !reduceMotion_;
+}
+
+void LivingWindowView::breatheTo(double scale, double opacity, const Animation& breath) {
+    breathScale_.animateTo(scale, breath, kPaneBreathFrameInterval);
+    breathOpacity_ = {breathOpacity(), opacity, driver_.now(), breath};
 }
 
 void LivingWindowView::startAggBreathIfNeeded() {

@@ -84,7 +84,10 @@ public:
 
     LivingPaneState state() const;
     double aggBreath() const { return aggBreath_.value(); }
-    double breathScale() const { return breathScale_.value(); }
+    // Its stone's breath as it stands now, along its curves, between the drawings too. The pane's
+    // stone does not fade, yet its breath moves the opacity as every stone's does.
+    double breathScale() const { return breathScale_.current(); }
+    double breathOpacity() const { return breathOpacity_.at(driver_.now()); }
     double lastScore() const { return lastScore_; }
     QSize sizeHint() const override;
 
@@ -97,6 +100,7 @@ protected:
 private:
     void modelChanged();
     void relayout(bool animated);
+    void breatheTo(double scale, double opacity, const Animation& breath);
     void startAggBreathIfNeeded();
     void pulse(unsigned generation);
     void knockLoop();
@@ -120,6 +124,7 @@ private:
     AnimatedValue stoneWidth_;
     AnimatedValue opacity_;
     AnimatedValue breathScale_;
+    Course breathOpacity_ = Course::still(BreathCycle::kOutOpacity);
     AnimatedValue aggBreath_;
     AnimatedValue dy_;
     AnimatedValue rot_;

@@ -84,20 +84,20 @@ PresenceView::PresenceView(PresenceState state, qreal width, QWidget* parent, An
       width_(width),
       breathPhase_(driver, 0),
       eyePhase_(driver, 0),
-      scale_(driver, 0.985),
-      opacity_(driver, 0.72),
+      scale_(driver, BreathCycle::kOutScale),
+      opacity_(driver, BreathCycle::kOutOpacity),
       breath_(
           driver, std::move(random),
           [this] { return state_ == PresenceState::rest && !reduceMotion_ && isVisible(); },
           [this](const Animation& a) {
               breathPhase_.animateTo(1, a, kFrameInterval);
-              scale_.animateTo(1.015, a, kFrameInterval);
-              opacity_.animateTo(1.0, a, kFrameInterval);
+              scale_.animateTo(BreathCycle::kInScale, a, kFrameInterval);
+              opacity_.animateTo(BreathCycle::kInOpacity, a, kFrameInterval);
           },
           [this](const Animation& a) {
               breathPhase_.animateTo(0, a, kFrameInterval);
-              scale_.animateTo(0.985, a, kFrameInterval);
-              opacity_.animateTo(0.72, a, kFrameInterval);
+              scale_.animateTo(BreathCycle::kOutScale, a, kFrameInterval);
+              opacity_.animateTo(BreathCycle::kOutOpacity, a, kFrameInterval);
           }) {
     for (AnimatedValue* v : {&breathPhase_, &eyePhase_, &scale_, &opacity_}) v->setOnChange([this] { update(); });
     setAttribute(Qt::WA_TranslucentBackground, true);

@@ -40,8 +40,9 @@ public:
     void setReduceMotion(bool reduce);
 
     PresenceShapeState shapeState() const;
-    double breathScale() const { return scale_.value(); }
-    double breathOpacity() const { return opacity_.value(); }
+    // The breath as it stands now, along its curves, between the drawings too.
+    double breathScale() const { return scale_.current(); }
+    double breathOpacity() const { return opacity_.current(); }
     QSize sizeHint() const override;
 
 protected:

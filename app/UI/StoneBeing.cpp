@@ -10,12 +10,6 @@
 
 namespace quillfen {
 
-namespace {
-// How far a breath swells the stone, from its breath out to its breath in.
-constexpr double kBreathOutScale = 0.985;
-constexpr double kBreathInScale = 1.015;
-}  // namespace
-
 void paintStoneBeing(QPainter& painter, const QRectF& canvas, const StoneBeingState& s) {
     const bool breathing = breathes(s.shape.face) && !s.reduceMotion;
     const double scale = breathing ? s.breathScale : 1.0;
@@ -99,13 +93,14 @@ std::vector<double> breathSteps(double fromScale, double toScale, const TimingCu
 StoneBeing::StoneBeing(StoneFace face, const StoneIdentity& identity, qreal width, bool fadesWhileBreathing,
                        QWidget* parent, AnimationDriver& driver, AnyRNGBox random)
     : QWidget(parent),
-      scale_(driver, kBreathOutScale),
-      opacity_(driver, 0.72),
+      scale_(driver, BreathCycle::kOutScale),
+      opacity_(driver, BreathCycle::kOutOpacity),
       breath_(
           driver, std::move(random), [this] { return mayBreathe(); },
-          [this](const Animation& a) { breatheTo(kBreathInScale, 1.0, a); },
-          [this](const Animation& a) { breatheTo(kBreathOutScale, 0.72, a); }),
-      driver_(driver) {
+          [this](const Animation& a) { breatheTo(BreathCycle::kInScale, BreathCycle::kInOpacity, a); },
+          [this](const Animation& a) { breatheTo(BreathCycle::kOutScale, BreathCycle::kOutOpacity, a); }),
+      driver_(driver),
+      half_{Course::still(BreathCycle::kOutScale), Course::still(BreathCycle::kOutOpacity), {}} {
     state_.shape = {face, identity, width};
     state_.fadesWhileBreathing = fadesWhileBreathing;
     scale_.setOnChange([this] { breathMoved(); });
@@ -131,22 +126,30 @@ void StoneBeing::breathMoved() {
         update();
 }
 
+double StoneBeing::breathScale() const {
+    return half_.scale.at(driver_.now());
+}
+
+double StoneBeing::breathOpacity() const {
+    return half_.opacity.at(driver_.now());
+}
+
 void StoneBeing::breatheTo(double scale, double opacity, const Animation& breath) {
+    const double now = driver_.now();
     // The half before ends at this very instant as a rule: it is drawn where it arrived, whichever
-    // of its last step and this one the driver runs first. One broken off earlier stays where it
-    // stood.
-    if (step_.active() && half_.start + half_.animation.duration <= driver_.now() + 1e-9) {
-        scale_.set(half_.toScale);
-        opacity_.set(half_.toOpacity);
+    // of its last step and this one the driver runs first, and the next starts from its end. One
+    // broken off earlier stays where it stood.
+    const bool ended = half_.scale.end() <= now + 1e-9;
+    if (step_.active() && ended) {
+        scale_.set(half_.scale.to);
+        opacity_.set(half_.opacity.to);
     }
     step_.reset();
-    half_ = {scale_.value(),
-             scale,
-             opacity_.value(),
-             opacity,
-             driver_.now(),
-             breath,
-             breathSteps(scale_.value(), scale, breath.curve, state_.shape.width, devicePixelRatioF(),
+    const double fromScale = ended ? half_.scale.to : breathScale();
+    const double fromOpacity = ended ? half_.opacity.to : breathOpacity();
+    half_ = {{fromScale, scale, now, breath},
+             {fromOpacity, opacity, now, breath},
+             breathSteps(fromScale, scale, breath.curve, state_.shape.width, devicePixelRatioF(),
                          breath.duration > 0 ? driver_.longestDrawingPause() / breath.duration : 0)};
     takeStep(0);
 }
@@ -156,11 +159,10 @@ void StoneBeing::takeStep(std::size_t step) {
     const double progress = half_.steps[step];
     // A nanosecond early, so that rounding never puts a step after the instant it is due, where the
     // next half, due then too, would start from short of this one's end.
-    const double due = half_.start + progress * half_.animation.duration - 1e-9;
+    const double due = half_.scale.start + progress * half_.scale.animation.duration - 1e-9;
     step_ = driver_.after(due - driver_.now(), [this, step, progress] {
-        const double moved = half_.animation.curve.value(progress);
-        scale_.set(half_.fromScale + (half_.toScale - half_.fromScale) * moved);
-        opacity_.set(half_.fromOpacity + (half_.toOpacity - half_.fromOpacity) * moved);
+        scale_.set(half_.scale.along(progress));
+        opacity_.set(half_.opacity.along(progress));
         takeStep(step + 1);
     });
 }
@@ -177,6 +179,7 @@ bool StoneBeing::mayBreathe() const {
 void StoneBeing::pause() {
     breath_.stop();
     step_.reset();
+    half_ = {Course::still(breathScale()), Course::still(breathOpacity()), {}};
     scale_.set(scale_.value());
     opacity_.set(opacity_.value());
 }
@@ -184,6 +187,7 @@ void StoneBeing::pause() {
 void StoneBeing::holdStill() {
     breath_.stop();
     step_.reset();
+    half_ = {Course::still(1), Course::still(1), {}};
     scale_.set(1);
     opacity_.set(1);
 }

@@ -20,8 +20,8 @@ struct StoneBeingState {
     StoneShapeState shape;
     bool fadesWhileBreathing = true;
     bool reduceMotion = false;
-    double breathScale = 0.985;
-    double breathOpacity = 0.72;
+    double breathScale = BreathCycle::kOutScale;
+    double breathOpacity = BreathCycle::kOutOpacity;
 };
 
 // The shape leaned 1.5 degrees about its bottom centre, then, while it breathes, scaled about
@@ -69,7 +69,11 @@ public:
     // every widget under it too. An invalid colour leaves it see-through.
     void setBackdrop(const QColor& colour);
 
+    // What it draws: the breath as of its last drawing, which shows it in steps.
     const StoneBeingState& state() const { return state_; }
+    // The breath as it stands now, along its curves, between the drawings too.
+    double breathScale() const;
+    double breathOpacity() const;
     QSize sizeHint() const override;
     const BreathCycle& breath() const { return breath_; }
     bool seen() const { return sight_->seen(); }
@@ -82,7 +86,8 @@ private:
     // Its accessible name follows its face, which tells a reader.
     void describe();
     void holdStill();
-    // Stops the breath where it stands, its motion under way included.
+    // Stops the breath where it stands, its motion under way included; what is drawn stays at its
+    // last drawing.
     void pause();
     void breathMoved();
     // Moves the breath to `scale` and `opacity` over `breath`, waking only at its steps.
@@ -95,11 +100,10 @@ private:
     BreathCycle breath_;
     QColor backdrop_;
     double paintedScale_ = 0;
-    // The half of a breath under way: where it started and is heading, when, and its steps.
+    // The half of a breath under way, or where the breath was left, and the instants it is
+    // drawn at, as fractions of its time.
     struct HalfBreath {
-        double fromScale = 1, toScale = 1, fromOpacity = 1, toOpacity = 1;
-        double start = 0;
-        Animation animation;
+        Course scale, opacity;
         std::vector<double> steps;
     };
     AnimationDriver& driver_;

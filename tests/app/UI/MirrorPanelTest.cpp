@@ -248,12 +248,14 @@ TEST(MirrorPanel, TheStoneRestsWhileItCannotBeSeenAndBreathesOnFromWhereItStood)
         test::settle();
         EXPECT_FALSE(stone->seen());
         EXPECT_TRUE(m.motion.driver.idle()) << "nothing moves or waits, so nothing wakes the application";
-        const double held = stone->state().breathScale;
+        // What was last drawn, and the breath itself, which stood further on its curve.
+        const double held = stone->state().breathScale, stood = stone->breathScale();
         test::PaintCounter paints;
         stone->installEventFilter(&paints);
         breathe(m, 20);
         EXPECT_EQ(paints.paints, 0);
         EXPECT_EQ(stone->state().breathScale, held);
+        EXPECT_EQ(stone->breathScale(), stood);
 
         c.bringBack(*panel);
         test::settle();
@@ -261,7 +263,7 @@ TEST(MirrorPanel, TheStoneRestsWhileItCannotBeSeenAndBreathesOnFromWhereItStood)
         EXPECT_EQ(stone->state().breathScale, held) << "it goes on from where it stood";
         breathe(m, 0.5);
         EXPECT_NE(stone->state().breathScale, held);
-        EXPECT_NEAR(stone->state().breathScale, held, 0.01);
+        EXPECT_NEAR(stone->state().breathScale, stood, 0.01);
         breathe(m, 3);
         EXPECT_GT(paints.paints, 0);
     }
