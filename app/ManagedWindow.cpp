@@ -95,7 +95,9 @@ void ManagedWindow::take(QWidget* made) {
 
 void ManagedWindow::rebuild(const Builder& build) {
     if (!window_ || !slot_.isVisible()) return;
-    const QPoint at = window_->pos();
+    // Where its own area starts: a window not yet shown has no frame to count from, so a frame's
+    // corner given to it would set its area there, a title bar higher at each rebuild.
+    const QPoint at = window_->geometry().topLeft();
     const bool active = window_->isActiveWindow();
     release();
     QWidget* made = build ? build() : nullptr;
@@ -105,7 +107,7 @@ void ManagedWindow::rebuild(const Builder& build) {
     }
     take(made);
     // At its new size, from the same corner (the size was the old look's), inside the screen.
-    made->move(at);
+    made->setGeometry(QRect(at, made->size()));
     fitToScreen(*made, false);
     // Taking the focus only where the old window had it: the person may be working elsewhere.
     if (active || focus_ == Focus::leaveFocus) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusVariant>
+#include <QPoint>
 
 #include <algorithm>
 #include <map>
@@ -26,6 +27,8 @@ struct Measures {
     int windowWidth = 0;
     int readersWidth = 0;
     int headingHeight = 0;
+    // Where the window's own area (its frame aside) starts on the screen.
+    QPoint windowAt;
     // The heading's height against the window's width, as the reader has both.
     double headingShare() const { return static_cast<double>(headingHeight) / readersWidth; }
 };
@@ -87,7 +90,7 @@ public:
                                                 : nullptr;
         const auto shown = shownWindow();
         if (window == nullptr || heading == nullptr || !shown || (*window->extents)[2] <= 0) return std::nullopt;
-        return Measures{shown->client.width(), (*window->extents)[2], (*heading->extents)[3]};
+        return Measures{shown->client.width(), (*window->extents)[2], (*heading->extents)[3], shown->client.topLeft()};
     }
 
     // Waits until the window shows and `done` holds of its measures; the last ones read.
@@ -323,9 +326,15 @@ TEST(DesktopLook, TheNudgePanelFollowsTheDesktopsTextSizeAndShowsWholeAtEach) {
         EXPECT_NEAR(after->headingHeight, before->headingHeight * factor, 1.5);
         EXPECT_TRUE(test::waitUntil([&] { return (unseen = copy.hidden(whole)) && unseen->empty(); }))
             << "hidden: " << (unseen ? ::testing::PrintToString(*unseen) : "all");
+        // Made again in the new look, the window stays where it stood, its frame where the frame
+        // was: the screen holds it there at either size.
+        const auto settled = copy.measuresOnce([&](const Measures& m) {
+            return m.windowAt == before->windowAt && (factor != 1.0 || m.windowWidth == before->windowWidth);
+        });
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(settled->windowAt.x(), before->windowAt.x());
+        EXPECT_EQ(settled->windowAt.y(), before->windowAt.y());
         if (factor == 1.0) {
-            const auto settled = copy.measuresOnce([&](const Measures& m) { return m.windowWidth == before->windowWidth; });
-            ASSERT_TRUE(settled);
             EXPECT_EQ(settled->windowWidth, before->windowWidth);
         }
     }
