@@ -48,6 +48,7 @@
 #include "Signals/PromptCadence.h"
 #include "Sky/SkyVerdict.h"
 #include "Stone/StoneIdentityStore.h"
+#include "Support/LocalCalendar.h"
 #include "Support/Uuid.h"
 #include "UI/AggravationGate.h"
 #include "UI/InspectFacts.h"
@@ -233,7 +234,12 @@ public:
     std::vector<std::string> buildWhy(const AgentSummary& summary, const ClaudeDay& today, const DeviceSignals& dev,
                                       bool firing) const;
     void updateLivingWindow(double score, const AgentSummary& summary);
-    void publishMirror(TimePoint now, const AgentSummary& summary);
+    // Today's strip, its counts and the day's facts from the signal log, the prompt journal and
+    // the calendar holds, for every person; the week, the reflection and the observe-only copy
+    // only with the agent's summary.
+    void publishMirror(TimePoint now, const std::optional<AgentSummary>& summary);
+    // Publishes again when the local day or the zone moved since the mirror was last published.
+    void followDayShown();
     // Counts the breather's new fires into the outcome tracker, like the system's own.
     void bridgeBreatherFires();
     static std::optional<BreatherJournal::FiresToday> breatherFiresToday(TimePoint now);
@@ -318,7 +324,10 @@ public:
     const std::optional<std::string>& lastFaceTier() const { return lastFaceTier_; }
     const AggravationGate& aggravationGate() const { return aggravationGate_; }
     // The body as a finished read hands it over, without reading the logs.
-    void setClaudeBody(ClaudeBody body) { claudeBody_ = std::move(body); }
+    void setClaudeBody(ClaudeBody body) {
+        claudeBody_ = std::move(body);
+        bodyRead_ = true;
+    }
 
 private:
     // The writes into the view models, one per kind of fact (AppControllerPublish.cpp).
@@ -452,6 +461,10 @@ private:
     std::optional<SignalSample> faceSample_;
     BreakpointKind lastBreakpoint_ = BreakpointKind::none;
     ClaudeBody claudeBody_;
+    // A reading of the agent's logs has come back: an unavailable body then means none was found.
+    bool bodyRead_ = false;
+    // The local day and offset the mirror was last published in.
+    std::optional<LocalCalendar::DayShown> dayShown_;
     CodexActivitySnapshot codexSnapshot_;
     std::optional<std::string> generatedReflection_;
     std::optional<std::string> reflectionKey_;

@@ -31,9 +31,21 @@ bool focusedStretch(const ClaudeDay& today) {
 }  // namespace
 
 void AppController::publishBody() {
-    // An unavailable body publishes nothing: every surface keeps what it shows.
-    if (!claudeBody_.available || !budget_) return;
+    if (!budget_) return;
     const TimePoint now = desktop_.now();
+    if (!claudeBody_.available) {
+        // Today's strip, its counts and the day's facts come from our own journals, which every
+        // person has; only the facts the agent's logs would give keep what they show, and say
+        // that a reading found none.
+        if (bodyRead_) {
+            ObservableModel::Batch batch(inspectModel_);
+            inspectModel_.setAtScreenFact(std::string(InspectFacts::kNoAgentLog));
+            inspectModel_.setThisWeekFact(std::string(InspectFacts::kNoAgentLog));
+        }
+        publishMirror(now, std::nullopt);
+        evaluateCalendarBreak(mirrorModel_.loopsToday());
+        return;
+    }
     const DeviceSignals dev = DeviceReader::read(desktop_.audio, desktop_.power);
     const int fired = static_cast<int>(budget_->firedToday());
     const AgentSummary summary = claudeBody_.toSummary(now, fired, std::nullopt);
@@ -72,6 +84,7 @@ void AppController::publishBody() {
     publishSeeingFacts(summary, now);
     bridgeBreatherFires();
     publishMirror(now, summary);
+    evaluateCalendarBreak(mirrorModel_.loopsToday());
 }
 
 std::vector<std::string> AppController::buildWhy(const AgentSummary& summary, const ClaudeDay& today,
@@ -130,27 +143,38 @@ void AppController::updateLivingWindow(double score, const AgentSummary& summary
     repositionLivingWindow();
 }
 
-void AppController::publishMirror(TimePoint now, const AgentSummary& summary) {
+void AppController::publishMirror(TimePoint now, const std::optional<AgentSummary>& summary) {
     if (!log_) return;
     const SignalLog::Samples samples = log_->snapshot();
     const RhythmStrip strip = RhythmStrip::today(*samples, now);
     const PromptCadence cadence = PromptCadence::read(PromptCadence::canonicalURL());
     ObservableModel::Batch batch(mirrorModel_);
     mirrorModel_.setToday(strip);
-    mirrorModel_.setWeek(claudeBody_.weekMarks());
     mirrorModel_.setLongestRunMin(static_cast<int>(strip.longestRunMinutes()));
-    mirrorModel_.setReflectionLine(Reflection::choose(generatedReflection_, Reflection::todayLine(summary)));
+    // The week and the reflection are the agent's: without its summary they keep what they show.
+    if (summary) {
+        mirrorModel_.setWeek(claudeBody_.weekMarks());
+        mirrorModel_.setReflectionLine(
+            Reflection::choose(generatedReflection_, Reflection::todayLine(summary)));
+    }
     // The face is judged from the newest sample of the log, which is in hand already.
     publishFace(samples->empty() ? std::nullopt : std::optional<SignalSample>(samples->back()), cadence, now);
     mirrorModel_.setPullsLast10m(cadence.count(600, now));
     mirrorModel_.setPullsToday(cadence.countToday(now));
     mirrorModel_.setLoopsToday(strip.strainedRunCount());
     mirrorModel_.setHeldTodayFact(TodayFacts::heldToday(now));
-    const int pullsLastHalfHour = cadence.count(1800, now);
     if (deadmanFiles_) mirrorModel_.setDeadman(deadmanFiles_->current(now));
     mirrorModel_.setTodayDecisionsFact(TodayFacts::decisions(now));
-    publishObserveCopy(now, pullsLastHalfHour, mirrorModel_.claudeLoopLive(), summary);
-    evaluateCalendarBreak(strip.strainedRunCount());
+    dayShown_ = LocalCalendar::dayShown(now);
+    if (summary) publishObserveCopy(now, cadence.count(1800, now), mirrorModel_.claudeLoopLive(), *summary);
+}
+
+void AppController::followDayShown() {
+    // The day was drawn in another zone, or it turned: what shows it is drawn again now, and the
+    // agent's logs are read again, as they are cut into days in the zone of their reading.
+    if (!dayShown_ || *dayShown_ == LocalCalendar::dayShown(desktop_.now())) return;
+    publishBody();
+    refreshBody();
 }
 
 void AppController::bridgeBreatherFires() {

@@ -3,9 +3,7 @@
 #include <QThread>
 
 #include "AppController.h"
-#include "Reflection/Reflection.h"
 #include "RenderHooks.h"
-#include "Signals/RhythmStrip.h"
 #include "Support/Text.h"
 #include "UI/DeveloperSheets.h"
 #include "UI/InspectView.h"
@@ -204,41 +202,17 @@ QImage AppController::renderLiving() {
 
 void AppController::fillSurfacesFromThisComputer() {
     const TimePoint now = desktop_.now();
-    const std::vector<SignalSample> samples = log_ ? log_->all() : std::vector<SignalSample>{};
     claudeBody_ = desktop_.core.readClaudeBody(now, 7);
     const AgentSummary summary = claudeBody_.toSummary(now, 0, std::nullopt);
-
-    const RhythmStrip strip = RhythmStrip::today(samples, now);
-    const PromptCadence cadence = PromptCadence::read(PromptCadence::canonicalURL());
-    const FaceThresholds& thresholds = config_.faceThresholds;
-    const bool loopLive = thresholds.loopLive(cadence.count(thresholds.loopFastWindowSeconds, now),
-                                              cadence.count(thresholds.loopSlowWindowSeconds, now));
-    {
-        ObservableModel::Batch batch(mirrorModel_);
-        mirrorModel_.setToday(strip);
-        mirrorModel_.setWeek(claudeBody_.weekMarks());
-        mirrorModel_.setLongestRunMin(static_cast<int>(strip.longestRunMinutes()));
-        if (samples.empty()) {
-            mirrorModel_.publishFace(FaceEvidence::neverSensed(), now, 0, loopLive);
-        } else {
-            const SignalSample& newest = samples.back();
-            mirrorModel_.publishFace(FaceEvidence::of(newest, loopLive), now,
-                                     static_cast<int>(std::clamp<std::int64_t>(newest.appSwitchesLastHour, 0, 1 << 30)),
-                                     loopLive);
-        }
-        mirrorModel_.setPullsLast10m(cadence.count(600, now));
-        mirrorModel_.setPullsToday(cadence.countToday(now));
-        if (deadmanFiles_) mirrorModel_.setDeadman(deadmanFiles_->current(now));
-        mirrorModel_.setReflectionLine(Reflection::todayLine(summary));
-    }
+    // The picture shows the observe-only panel, whatever the configuration says.
+    panelModel_.setObserveOnly(true);
+    publishMirror(now, summary);
     {
         ObservableModel::Batch batch(inspectModel_);
         inspectModel_.setWeek(claudeBody_.weekMarks());
         inspectModel_.setRhythmScore(RhythmScore::of(summary));
     }
     publishSeeingFacts(summary, now);
-    panelModel_.setObserveOnly(true);
-    publishObserveCopy(now, cadence.count(1800, now), loopLive, summary);
 }
 
 QImage AppController::renderSurfaces() {

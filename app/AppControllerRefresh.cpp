@@ -191,7 +191,7 @@ void AppController::refreshBody() {
         [self](ClaudeBody body) {
             if (!self) return;
             self->bodyReading_ = false;
-            self->claudeBody_ = std::move(body);
+            self->setClaudeBody(std::move(body));
             self->publishBody();
         });
 }

@@ -32,6 +32,7 @@ void AppController::runTick() {
         refreshBody();
     }
     publishFace(sample, std::nullopt, desktop_.now());
+    followDayShown();
 
     std::optional<CoarseLocation> location;
     if (locationProvider_) location = locationProvider_->lastFix();

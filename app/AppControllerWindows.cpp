@@ -126,8 +126,11 @@ WindowSlotAction AppController::openInspectWindow(bool dev) {
         runTick();
         refreshCrossSignals();
         refreshSky();
-        if (claudeBody_.available) publishBody();
+        publishBody();
         refreshBody();
+    } else {
+        // A window shown again shows the day it is, even where the zone moved since it was drawn.
+        followDayShown();
     }
     return action;
 }

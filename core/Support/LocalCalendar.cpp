@@ -84,6 +84,12 @@ std::optional<std::chrono::sys_days> dateOfKey(std::string_view key) {
     return std::chrono::sys_days(date);
 }
 
+std::string localDayText(const std::tm& tm) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+
 }  // namespace
 
 bool stillTheDayCounted(std::string_view counted, std::string_view shown) {
@@ -109,10 +115,12 @@ double localHour(TimePoint t) {
 }
 
 std::string dayKey(TimePoint t) {
-    std::tm tm = localTime(t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    return buf;
+    return localDayText(localTime(t));
+}
+
+DayShown dayShown(TimePoint t) {
+    const std::tm tm = localTime(t);
+    return {localDayText(tm), static_cast<long>(tm.tm_gmtoff)};
 }
 
 LocalDates::Date LocalDates::of(TimePoint t) {

@@ -25,6 +25,16 @@ std::string dayKey(TimePoint t);
 // means the clock itself was wrong, and keys that are no dates are never the same day.
 bool stillTheDayCounted(std::string_view counted, std::string_view shown);
 
+// The local date of `t` and the offset from UTC in force then. Two readings differ when the day
+// turned or the zone moved between them (a person's move, or the clock's change for summer): what
+// shows the day was drawn in the other one.
+struct DayShown {
+    std::string day;
+    long offsetSeconds = 0;
+    bool operator==(const DayShown&) const = default;
+};
+DayShown dayShown(TimePoint t);
+
 // Midnight that starts the local day holding `t` (the first instant of the day where a
 // transition skips midnight).
 TimePoint startOfDay(TimePoint t);

@@ -21,6 +21,9 @@ namespace quillfen::InspectFacts {
 
 // A fact that has no value yet.
 inline constexpr std::string_view kNoValue = "\u2014";
+// A fact only a coding agent's logs could give, where a reading found none of them.
+inline constexpr std::string_view kNoAgentLog =
+    "no coding agent\u2019s log found (~/.claude/projects, ~/.codex/sessions)";
 
 // 45 min, 2h, 2h 5m.
 std::string spanPhrase(std::int64_t minutes);

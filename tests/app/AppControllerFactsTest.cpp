@@ -85,7 +85,7 @@ TEST(AppControllerFacts, ABodyReadingWordsTheInspectFactsTheReasonsTheMirrorAndT
     FactsScene unavailable;
     unavailable.c().setClaudeBody(heavyDay(false));
     unavailable.c().publishBody();
-    EXPECT_EQ(unavailable.c().inspectModel().atScreenFact(), "\u2014");
+    EXPECT_EQ(unavailable.c().inspectModel().atScreenFact(), InspectFacts::kNoAgentLog);
     EXPECT_EQ(unavailable.c().mirrorModel().reflectionLine(), "");
 }
 
