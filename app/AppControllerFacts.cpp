@@ -28,8 +28,9 @@ void AppController::publishFace(const std::optional<SignalSample>& given,
         if (!samples->empty()) sample = samples->back();
     }
     // A tick's sample reaches the log on a worker, after the tick has judged the face from it:
-    // a publication from the log in between must not turn the face back to an older moment.
-    if (sample && faceSample_ && sample->timestamp < faceSample_->timestamp) {
+    // a publication from the log in between must not turn the face back to an older moment, nor,
+    // while the log is still empty, to none.
+    if (faceSample_ && (!sample || sample->timestamp < faceSample_->timestamp)) {
         sample = faceSample_;
     } else if (sample) {
         faceSample_ = sample;
