@@ -46,6 +46,23 @@ protected:
     }
 };
 
+// The first control Tab reaches holds the focus as the window opens, without a ring (the person
+// has not moved it): a screen reader speaks it with the window's title, and the first Tab moves
+// on, which it speaks too. Had the window itself held the focus, a reader would take the first
+// control as where it stands and pass over the focus coming to it. A window with no control
+// holds the focus itself, so that keys reach it.
+void focusFirstControl(QWidget& window) {
+    for (QWidget* next = window.nextInFocusChain(); next != nullptr && next != &window;
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() &&
+            next->isVisibleTo(&window) && next->window() == &window) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    window.setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 ManagedWindow::ManagedWindow(std::string name) : name_(std::move(name)) {}
@@ -88,9 +105,7 @@ void ManagedWindow::take(QWidget* made) {
     new CloseToHide(made, [this] { hide(); });
     new EscapeCloses(made);
     FocusRing::follow(*made);
-    // The window itself holds the focus until the person moves it: nothing shows a ring, keys
-    // reach the window, and the first Tab lands on the first control rather than the second.
-    if (made->focusWidget() == nullptr) made->setFocus(Qt::OtherFocusReason);
+    if (made->focusWidget() == nullptr) focusFirstControl(*made);
 }
 
 void ManagedWindow::rebuild(const Builder& build) {

@@ -15,7 +15,8 @@ namespace quillfen {
 // One kind of window, kept in a slot: built when opened, hidden when the user closes it (its
 // close button, or Escape that no control took), and then released, so a closed window costs
 // no memory. Its state lives in its model, so opening it again builds it as it was, where it
-// was. It opens with nothing focused, and shows a ring around the control the keyboard reaches.
+// was. It opens with its first control focused, showing no ring until the keyboard moves the
+// focus, and shows a ring around the control the keyboard reaches.
 // Used on the main thread.
 class ManagedWindow {
 public:

@@ -4,12 +4,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <tuple>
 
@@ -40,20 +42,8 @@ struct LaidOutText {
 
 // Text that is read, never edited: the whole of it, and where each character stands, which a
 // reader's review of the screen and its mouse review ask for.
-class StaticTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ReadOnlyText : public QAccessibleTextInterface {
 public:
-    explicit StaticTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return plainText();
-        return QAccessibleWidget::text(kind);
-    }
-
     void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
@@ -75,6 +65,26 @@ public:
         *endOffset = characterCount();
         return {};
     }
+
+protected:
+    // The text as the reader is handed it.
+    virtual QString plainText() const = 0;
+};
+
+class StaticTextAccessible : public QAccessibleWidget, public ReadOnlyText {
+public:
+    explicit StaticTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return plainText();
+        return QAccessibleWidget::text(kind);
+    }
+    using ReadOnlyText::text;
 
     QRect characterRect(int offset) const override {
         const LaidOutText laid = laidOut();
@@ -107,8 +117,7 @@ public:
     }
 
 protected:
-    // The text as the reader is handed it; its offsets are the layout's.
-    virtual QString plainText() const = 0;
+    // Its offsets are the layout's.
     virtual LaidOutText layOut() const = 0;
 
 private:
@@ -251,6 +260,101 @@ public:
     }
 };
 
+constexpr const char* kRegion = "readerRegion";
+constexpr const char* kReadAsOne = "readAsOne";
+constexpr const char* kWindowWords = "windowWords";
+
+// What the view nearest the top of `window` says for it, nearest by depth.
+QString windowWords(const QWidget& window) {
+    std::deque<const QWidget*> next{&window};
+    while (!next.empty()) {
+        const QWidget* widget = next.front();
+        next.pop_front();
+        if (widget != &window && widget->isWindow()) continue;
+        if (widget->property(kWindowWords).isValid()) return widget->property(kWindowWords).toString();
+        for (QObject* child : widget->children())
+            if (auto* below = qobject_cast<QWidget*>(child)) next.push_back(below);
+    }
+    return {};
+}
+
+// The texts of a group read as one, in the order they were laid in, each with its offset in the
+// whole: one space stands between two.
+struct TextPiece {
+    QAccessibleTextInterface* text;
+    int from;
+    int length;
+};
+std::vector<TextPiece> piecesOf(const QWidget& group) {
+    std::vector<TextPiece> pieces;
+    int at = 0;
+    for (QWidget* widget : group.findChildren<QWidget*>()) {
+        if (widget->isHidden()) continue;
+        QAccessibleInterface* below = QAccessible::queryAccessibleInterface(widget);
+        QAccessibleTextInterface* text = below != nullptr ? below->textInterface() : nullptr;
+        if (text == nullptr || text->characterCount() == 0) continue;
+        pieces.push_back({text, at, text->characterCount()});
+        at += text->characterCount() + 1;
+    }
+    return pieces;
+}
+QString wholeOf(const QWidget& group) {
+    QStringList words;
+    for (const TextPiece& piece : piecesOf(group))
+        words << piece.text->text(0, piece.length);
+    return words.join(QLatin1Char(' '));
+}
+
+// A plain widget of ours: a window (Qt calls it a client area, which AT-SPI hands over as a
+// filler, and a reader then neither speaks the window as it opens nor finds it as a window), a
+// region a reader enters as one, a group of texts read as one, or else the client area it is to Qt.
+// Asked each time, as the views mark them after Qt may already have made this.
+class PlainWidgetAccessible final : public QAccessibleWidget, public ReadOnlyText {
+public:
+    explicit PlainWidgetAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+    QAccessible::Role role() const override {
+        if (widget()->isWindow()) return QAccessible::Window;
+        if (widget()->property(kRegion).toBool()) return QAccessible::Grouping;
+        if (one()) return QAccessible::StaticText;
+        return QAccessibleWidget::role();
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface && one()) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && one() && widget()->accessibleName().isEmpty()) return plainText();
+        if (kind == QAccessible::Description && widget()->isWindow() && widget()->accessibleDescription().isEmpty())
+            return windowWords(*widget());
+        return QAccessibleWidget::text(kind);
+    }
+    using ReadOnlyText::text;
+    int childCount() const override { return one() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return one() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return one() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+
+    QRect characterRect(int offset) const override {
+        for (const TextPiece& piece : piecesOf(*widget()))
+            if (offset >= piece.from && offset < piece.from + piece.length)
+                return piece.text->characterRect(offset - piece.from);
+        return {};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        for (const TextPiece& piece : piecesOf(*widget()))
+            if (const int offset = piece.text->offsetAtPoint(point); offset >= 0) return piece.from + offset;
+        return -1;
+    }
+
+private:
+    bool one() const { return widget()->property(kReadAsOne).isValid(); }
+    QString plainText() const override { return wholeOf(*widget()); }
+};
+
 template <typename View>
 bool is(const QString& className) {
     return className == QLatin1String(View::staticMetaObject.className());
@@ -277,11 +381,8 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
         return new GraphicAccessible(widget);
     if (is<DrawingWidget>(className) && !widget->accessibleName().isEmpty())
         return new GraphicAccessible(widget);
-    // Reached only when nothing more particular spoke for the widget: a window of ours. Qt calls
-    // it a client area, which AT-SPI hands over as a filler, and a reader then neither speaks
-    // the window as it opens nor finds it as a window.
-    if (className == QLatin1String("QWidget") && widget->isWindow())
-        return new QAccessibleWidget(widget, QAccessible::Window);
+    // Reached only when nothing more particular spoke for the widget.
+    if (className == QLatin1String("QWidget")) return new PlainWidgetAccessible(widget);
     return nullptr;
 }
 
@@ -307,6 +408,40 @@ void choose(QAbstractButton& option, bool chosen) {
     checked.checked = true;
     QAccessibleStateChangeEvent changed(&option, checked);
     QAccessible::updateAccessibility(&changed);
+}
+
+void region(QWidget& part, const QString& name, const QString& description) {
+    part.setProperty(kRegion, true);
+    if (part.accessibleName() != name) part.setAccessibleName(name);
+    if (part.accessibleDescription() != description) part.setAccessibleDescription(description);
+}
+
+QString readAsOne(QWidget& group) {
+    const QString whole = wholeOf(group);
+    const QVariant told = group.property(kReadAsOne);
+    group.setProperty(kReadAsOne, whole);
+    if (told.isValid() && told.toString() != whole) {
+        QAccessibleEvent changed(&group, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    return whole;
+}
+
+void describeWindow(QWidget& view, const QString& words) {
+    if (view.property(kWindowWords).isValid() && view.property(kWindowWords).toString() == words) return;
+    view.setProperty(kWindowWords, words);
+    QAccessibleEvent changed(view.window(), QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void tellShowing(QWidget& part, bool showing) {
+    QList<QWidget*> widgets = part.findChildren<QWidget*>();
+    widgets.prepend(&part);
+    for (QWidget* widget : widgets) {
+        if (showing ? !widget->isVisible() : widget->isHidden()) continue;
+        QAccessibleEvent told(widget, showing ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&told);
+    }
 }
 
 void install() {

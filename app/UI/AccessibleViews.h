@@ -22,4 +22,24 @@ void say(QWidget& drawing, const QString& name, const QString& description = {})
 // checked when `chosen`. The button keeps its own keys and look; a change is told to the reader.
 void choose(QAbstractButton& option, bool chosen);
 
+// A part of a window that a reader enters as one, a panel: as the focus moves into it, the reader
+// speaks its name (a step's question, a group of choices' heading) and what it says. A change is
+// told to the reader.
+void region(QWidget& part, const QString& name, const QString& description = {});
+
+// A few texts that make one thing, read as one text in the order they stand: a count and what it
+// counts. Called again once they have changed, it tells the reader once of a change. Returns the
+// text the reader is handed.
+QString readAsOne(QWidget& group);
+
+// What the window around `view` says, in a sentence or two, which a reader speaks with its title
+// as the window opens and again when it changes: a step's question, the nudge's sentence, the day's
+// figures. The view nearest the window's top speaks for it.
+void describeWindow(QWidget& view, const QString& words);
+
+// Tells the reader that the texts and controls of `part` now show, or no longer do, all of them:
+// a page a stack brings forward is shown to the toolkit as one widget, and a reader's review
+// otherwise keeps the state its texts had when the page was behind another.
+void tellShowing(QWidget& part, bool showing);
+
 }  // namespace quillfen::AccessibleViews

@@ -206,6 +206,8 @@ NumbersRow::NumbersRow(const Counts& counts, QWidget* parent, AnimationDriver& d
                                               QString::fromLatin1(kStats[i].label)));
         column->itemAt(1)->widget()->setObjectName(QString::fromLatin1(kStats[i].name) + QStringLiteral("Label"));
         layout->addWidget(stat, 1, Qt::AlignTop);
+        // A count alone says nothing: a reader hears it with what it counts.
+        AccessibleViews::readAsOne(*stat);
     }
     setCounts(counts);
 }
@@ -213,7 +215,13 @@ NumbersRow::NumbersRow(const Counts& counts, QWidget* parent, AnimationDriver& d
 void NumbersRow::setCounts(const Counts& counts) {
     const int values[] = {counts.longestRunMin, counts.switchesPerHour, counts.pullsLast10m, counts.pullsToday,
                           counts.loopsToday};
-    for (std::size_t i = 0; i < values_.size(); ++i) values_[i]->setValue(values[i]);
+    QStringList figures;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        values_[i]->setValue(values[i]);
+        figures << AccessibleViews::readAsOne(*values_[i]->parentWidget());
+    }
+    // The day's figures are what the window says as it opens.
+    AccessibleViews::describeWindow(*this, figures.join(QStringLiteral(", ")));
 }
 
 void NumbersRow::setReduceMotion(bool reduce) {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -648,6 +649,7 @@ void OnboardingScreen::buildPromise(QVBoxLayout& body) {
     };
 
     auto [dayStack, dayChips] = group("dayHeader", tr("the day"), "dayChips");
+    AccessibleViews::region(*dayChips, tr("the day"));
     for (std::size_t i = 0; i < std::size(PromiseCatalog::dayPresets); ++i) {
         TextButton* chip = buildChip(dayChips, ViewBuilding::text(PromiseCatalog::dayPresets[i]), "dayChip");
         connect(chip, &QAbstractButton::clicked, this, [this, i] {
@@ -675,6 +677,7 @@ void OnboardingScreen::buildPromise(QVBoxLayout& body) {
     body.addSpacing(26);
 
     auto [moveStack, moveChips] = group("moveHeader", tr("what I\u2019ll do \u2014 pick a few"), "moveChips");
+    AccessibleViews::region(*moveChips, tr("what I\u2019ll do \u2014 pick a few"));
     for (const auto& preset : PromiseCatalog::movePresets) {
         TextButton* chip = buildChip(moveChips, ViewBuilding::text(preset.phrase), "moveChip");
         connect(chip, &QAbstractButton::clicked, this, [this, id = std::string(preset.id)] {
@@ -763,9 +766,14 @@ void OnboardingScreen::refresh() {
                                                         : OnboardingCopy::settledLeadWithoutTray));
     trayStone_->setVisible(m.inTray());
 
+    refreshSpokenStep();
+
     if (stepChanged) {
+        QWidget* before = pages_->currentWidget();
         shownBeat_ = m.beat();
         pages_->setCurrentIndex(OnboardingBeats::rawValue(shownBeat_));
+        AccessibleViews::tellShowing(*before, false);
+        AccessibleViews::tellShowing(*pages_->currentWidget(), true);
         // Someone on the keyboard goes on at the top of the new step, as its Tab order starts.
         if (focusInside) {
             const auto& order = frame(shownBeat_).focusOrder;
@@ -775,6 +783,29 @@ void OnboardingScreen::refresh() {
             if (first != order.end()) (*first)->setFocus(Qt::TabFocusReason);
         }
     }
+}
+
+// Each step is a region a reader enters with the focus: named by its question, described by its
+// text. The window says which step shows, of how many, and what it asks.
+void OnboardingScreen::refreshSpokenStep() {
+    for (OnboardingBeat beat : kAllOnboardingBeats) {
+        QWidget* page = frame(beat).page;
+        const auto* lead = page->findChild<TextBlock*>(QStringLiteral("lead"));
+        QString description = lead != nullptr ? lead->text() : QString();
+        // A step without a lead says what it shows first: the moment's line, the note so far.
+        if (beat == OnboardingBeat::oneMoment) description = exampleLine_->text() + QLatin1Char(' ') + becauseLine_->text();
+        if (beat == OnboardingBeat::promise) description = sentence_->text();
+        QString name = ViewBuilding::text(OnboardingBeats::headline(beat));
+        if (name.isEmpty()) name = ViewBuilding::text(OnboardingBeats::eyebrow(beat));
+        if (name.isEmpty()) name = description;
+        AccessibleViews::region(*page, name, name == description ? QString() : description);
+    }
+    QWidget* page = frame(model_->beat()).page;
+    QStringList words;
+    if (topLine_->isVisibleTo(this)) words << marks_->accessibleName();
+    words << page->accessibleName() << page->accessibleDescription();
+    words.removeAll(QString());
+    AccessibleViews::describeWindow(*this, words.join(QStringLiteral(". ")));
 }
 
 void OnboardingScreen::refreshTopLine() {

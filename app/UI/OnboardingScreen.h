@@ -137,6 +137,7 @@ private:
 
     void refresh();
     void showStep(OnboardingBeat beat);
+    void refreshSpokenStep();
     void refreshTopLine();
     void refreshReading();
     void refreshSources();

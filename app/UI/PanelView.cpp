@@ -176,6 +176,12 @@ void PanelView::apply() {
         calmBody_->show();
     }
     applyFooter();
+    // What the panel says is heard with its title: the nudge's sentence, or the calm line.
+    const bool nudging = model_.nudge().has_value() && lineOne_;
+    QString words = nudging ? lineOne_->text() : headline_->text();
+    if (const QString more = nudging ? (lineTwo_ ? lineTwo_->text() : QString()) : subline_->text(); !more.isEmpty())
+        words += QLatin1Char(' ') + more;
+    AccessibleViews::describeWindow(*this, words);
     // Tab reads the body before the footer, a nudge's body too, though it is made after both.
     keepAfterInTabOrder(*body_, *footer_);
 }
@@ -395,11 +401,16 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
     // The flexible space between the two groups gives way first: at whole pixels the
     // footer's words only just fit the panel's width.
     row->setSpacing(0);
-    auto* choices = new QHBoxLayout;
+    // The choices are one group, named for what they choose.
+    auto* choicesGroup = new QWidget(footer);
+    choicesGroup->setObjectName("frequencyChoices");
+    AccessibleViews::region(*choicesGroup, panelText("how often it may speak"));
+    auto* choices = new QHBoxLayout(choicesGroup);
+    choices->setContentsMargins(0, 0, 0, 0);
     choices->setSpacing(16);
     for (NudgeFrequency f : kAllNudgeFrequencies) {
         auto* button = new PlainTextButton(ViewBuilding::text(label(f)), Theme::sans(12.5),
-                                           Theme::quietControl(), footer);
+                                           Theme::quietControl(), choicesGroup);
         button->setObjectName(ViewBuilding::text(toString(f)) + QStringLiteral("Button"));
         button->setAccessibleDescription(panelText("how often it may speak"));
         choices->addWidget(button, 0, Qt::AlignVCenter);
@@ -409,7 +420,7 @@ void PanelView::buildFooter(QVBoxLayout* outer) {
             callIfSet(model_.onFrequencyChange, f);
         });
     }
-    row->addLayout(choices);
+    row->addWidget(choicesGroup, 0, Qt::AlignVCenter);
     row->addStretch(1);
     auto* exits = new QHBoxLayout;
     exits->setSpacing(16);
@@ -437,6 +448,7 @@ void PanelView::applyFooter() {
         AccessibleViews::choose(*button, marked);
         button->setVisible(!model_.observeOnly());
     }
+    if (!frequencyButtons_.empty()) frequencyButtons_.front().second->parentWidget()->setVisible(!model_.observeOnly());
 }
 
 }  // namespace quillfen

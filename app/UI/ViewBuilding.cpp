@@ -120,6 +120,12 @@ QScrollArea* scrollArea(QWidget* content, const QColor& background) {
     scroll->setFocusPolicy(Qt::NoFocus);
     QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int, int most) {
         scroll->setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus);
+        // A stop a reader reaches is named: what scrolls is the window's content.
+        if (most > 0 && scroll->accessibleName().isEmpty()) {
+            const QWidget* window = scroll->window();
+            scroll->setAccessibleName(window->windowTitle().isEmpty() ? window->accessibleName()
+                                                                      : window->windowTitle());
+        }
     });
     // A slim bar in the hairline colour, without arrows: the content, not the bar, is the window.
     scroll->verticalScrollBar()->setStyleSheet(
