@@ -105,7 +105,6 @@ void ManagedWindow::take(QWidget* made) {
     new CloseToHide(made, [this] { hide(); });
     new EscapeCloses(made);
     FocusRing::follow(*made);
-    if (made->focusWidget() == nullptr) focusFirstControl(*made);
 }
 
 void ManagedWindow::rebuild(const Builder& build) {
@@ -146,6 +145,8 @@ void ManagedWindow::show(QWidget& window, Focus focus) {
     // minimised where nothing (no tray, in a desktop without one) shows it.
     if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
+    // Once shown and laid out, when a view that scrolls has become a stop of Tab.
+    if (window.focusWidget() == nullptr || window.focusWidget() == &window) focusFirstControl(window);
     window.raise();
     window.activateWindow();
 }

@@ -381,6 +381,11 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
         return new GraphicAccessible(widget);
     if (is<DrawingWidget>(className) && !widget->accessibleName().isEmpty())
         return new GraphicAccessible(widget);
+    // A view of ours that scrolls, which Tab reaches while it scrolls: a panel named for what
+    // scrolls. Qt's account is a client area, a filler, which a reader passes over in silence.
+    if (className == QLatin1String("QScrollArea") && (widget->objectName() == QLatin1String("scroll") ||
+                                                      widget->objectName() == QLatin1String("windowScroll")))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
     // Reached only when nothing more particular spoke for the widget.
     if (className == QLatin1String("QWidget")) return new PlainWidgetAccessible(widget);
     return nullptr;
