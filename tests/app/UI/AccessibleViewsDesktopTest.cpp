@@ -196,11 +196,18 @@ struct Sought {
     bool checked;
 };
 
+// What a window says as it opens, as the reader is handed it: a part of its description.
+struct Told {
+    std::string frame, part;
+};
+
 // Where a person gets to, by pressing the controls of these names through the reader, and what
-// is sought there.
+// is sought there: objects, what each window says, and the control that holds the focus, if any.
 struct Stop {
     std::vector<std::string> presses;
     std::vector<Sought> sought;
+    std::vector<Told> told = {};
+    std::string focused = {};
 };
 
 struct WindowCase {
@@ -231,6 +238,28 @@ std::string missing(const AccessibleNode& application, const std::vector<Sought>
     return words;
 }
 
+std::string untold(const AccessibleNode& application, const Stop& stop) {
+    std::string words;
+    for (const Told& t : stop.told) {
+        bool found = false;
+        for (const AccessibleNode* frame : showing(application))
+            found = found || (frame->role == "frame" && frame->name == t.frame &&
+                              frame->description.find(t.part) != std::string::npos);
+        if (!found) words += "\"" + t.frame + "\" saying \"" + t.part + "\"; ";
+    }
+    if (!stop.focused.empty()) {
+        const AccessibleNode* focused = application.find([](const AccessibleNode& n) { return n.has("focused") && n.role != "frame"; });
+        // Where the window scrolls on a small screen, its view, a panel named as the window, is
+        // the first stop of Tab and holds the focus as it opens.
+        const bool scrolls = focused != nullptr && focused->role == "panel" && !stop.told.empty() &&
+                             focused->name == stop.told.front().frame;
+        if (focused == nullptr || (focused->name != stop.focused && !scrolls))
+            words += "focus on \"" + (focused != nullptr ? focused->name : std::string("nothing")) +
+                     "\", not \"" + stop.focused + "\"; ";
+    }
+    return words;
+}
+
 std::string primary(OnboardingBeat beat) {
     return std::string(OnboardingBeats::primaryAction(beat));
 }
@@ -242,19 +271,46 @@ std::vector<WindowCase> windowCases() {
         {"the first start",
          {},
          false,
-         {{{}, {{first, "image", "The stone, calm"}, {first, "image", "step 1 of 7"}}},
+         {{{},
+           {{first, "image", "The stone, calm"},
+            {first, "image", "step 1 of 7"},
+            {first, "panel", "This one found its shape here.", "It will stay the same on this computer."}},
+           {{first, "step 1 of 7. This one found its shape here.. It will stay the same"}},
+           primary(Beat::recognition)},
           {{primary(Beat::recognition), primary(Beat::reading), primary(Beat::workSources)},
-           {{first, "push button", "Allow Calendar rhythm"}, {first, "push button", "Allow Weather nearby"}}},
+           {{first, "push button", "Allow Calendar rhythm"},
+            {first, "push button", "Allow Weather nearby"},
+            {first, "panel", "It can understand a little more.", "Neither is needed."}},
+           {{first, "step 4 of 7. It can understand a little more.. Neither is needed."}},
+           "Allow Calendar rhythm"},
           {{primary(Beat::optionalContext)},
            {{first, "radio button", "When effort stops changing", "Rare, but", true},
-            {first, "radio button", "Never, until I ask", "A private"}}},
+            {first, "radio button", "Never, until I ask", "A private"},
+            {first, "panel", "When may it interrupt?", "Your boundary."}},
+           {{first, "When may it interrupt?"}},
+           "When effort stops changing"},
           {{"Never, until I ask"}, {{first, "radio button", "Never, until I ask", "", true}}},
-          {{primary(Beat::boundary), std::string(*OnboardingBeats::secondaryAction(Beat::oneMoment)),
-            "write your own day", "write your own move"},
+          {{primary(Beat::boundary)},
+           {{first, "panel", "One possible moment", "\u201C"}},
+           {{first, "One possible moment. \u201C"}},
+           primary(Beat::oneMoment)},
+          {{std::string(*OnboardingBeats::secondaryAction(Beat::oneMoment)), "write your own day",
+            "write your own move"},
            {{first, "radio button", "write your own day", "", true},
             {first, "check box", "write your own move", "", true},
             {first, "text", "the day, in your own words"},
-            {first, "text", "what you\u2019ll do, in your own words"}}}}},
+            {first, "text", "what you\u2019ll do, in your own words"},
+            {first, "panel", "the day"},
+            {first, "panel", "what I\u2019ll do \u2014 pick a few"},
+            {first, "panel", "Your own words", "When I\u2019ve had"}},
+           {{first, "Your own words. When I\u2019ve had"}}},
+          // The last step's texts show to a reader's review as they show on the screen.
+          {{std::string(*OnboardingBeats::secondaryAction(Beat::promise))},
+           {{first, "panel", "It knows where to be."},
+            {first, "label", std::string(OnboardingCopy::settledNote)},
+            {first, "push button", primary(Beat::settled)}},
+           {{first, "It knows where to be."}},
+           primary(Beat::settled)}}},
         {"the rhythm window and the desktop pane",
          {},
          true,
@@ -264,7 +320,14 @@ std::vector<WindowCase> windowCases() {
             {rhythm, "image", "This week: ", "today: "},
             {rhythm, "image", "The day from "},
             {rhythm, "image", "a clock"},
-            {"Tavryn, desktop stone", "image", "The stone, "}}}}},
+            {"Tavryn, desktop stone", "image", "The stone, "},
+            // Each count with what it counts, as one text.
+            {rhythm, "label", "", " longest run"},
+            {rhythm, "label", "", " switches / hr"},
+            {rhythm, "label", "", " pulls / 10m"},
+            {rhythm, "label", "", " pulls today"},
+            {rhythm, "label", "", " loops today"}},
+           {{rhythm, " longest run, "}, {rhythm, " switches / hr, "}}}}},
         {"the rhythm window, while it may speak",
          {"TAVRYN_OBSERVE_ONLY=0"},
          true,
@@ -286,7 +349,9 @@ std::vector<WindowCase> windowCases() {
          true,
          {{{},
            {{"Tavryn quillfen", "image", "The stone, looking up: it has something to say"},
-            {"Tavryn quillfen", "radio button", "", "", true}}}}},
+            {"Tavryn quillfen", "radio button", "", "", true},
+            {"Tavryn quillfen", "panel", "how often it may speak"}},
+           {{"Tavryn quillfen", "Three hours at the screen, no real break. It\u2019s clear out, around 14\u00b0."}}}}},
     };
 }
 
@@ -374,10 +439,11 @@ TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhat
             ASSERT_TRUE(test::actOnAccessible(app_->pid(), env_, path));
         }
         // A press lands on the application's loop after the reader has gone: read until it shows.
-        const auto tree =
-            treeWhere([&](const AccessibleNode& root) { return missing(root, stop.sought).empty(); });
+        const auto tree = treeWhere(
+            [&](const AccessibleNode& root) { return missing(root, stop.sought).empty() && untold(root, stop).empty(); });
         ASSERT_TRUE(tree) << "the application showed no tree";
         EXPECT_EQ(missing(*tree, stop.sought), "");
+        EXPECT_EQ(untold(*tree, stop), "");
         expectReadable(*tree);
     }
 }
