@@ -124,6 +124,43 @@ std::optional<AccessibleNode> readAccessibleTree(pid_t pid,
     return parse(parsed, "");
 }
 
+bool HeardEvent::has(const std::string& state) const {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+AccessibleEvents::AccessibleEvents(pid_t pid, const std::map<std::string, std::string>& environment)
+    : listener_({"/bin/sh", "-c", "exec \"$@\" >&3", "sh", "/usr/bin/python3",
+                 (std::filesystem::path(QUILLFEN_TEST_SUPPORT_DIR) / "atspi_tree.py").string(),
+                 std::to_string(pid), "--listen"},
+                environment, 3) {
+    waitUntil([&] {
+        take(listener_.readRest(std::chrono::milliseconds(50)));
+        return listening_ || !listener_.running();
+    });
+}
+
+void AccessibleEvents::take(const std::string& lines) {
+    partial_ += lines;
+    for (auto end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
+        const auto line = nlohmann::json::parse(partial_.substr(0, end), nullptr, false);
+        partial_.erase(0, end + 1);
+        if (line.is_string() && line.get<std::string>() == "ready") listening_ = true;
+        if (!line.is_object()) continue;
+        heard_.push_back({line.value("event", ""), line.value("detail", 0), line.value("role", ""),
+                          line.value("name", ""), line.value("path", ""), line.value("frame", ""),
+                          line.value("states", std::vector<std::string>{})});
+    }
+}
+
+const std::vector<HeardEvent>& AccessibleEvents::until(
+    const std::function<bool(const std::vector<HeardEvent>&)>& enough) {
+    waitUntil([&] {
+        take(listener_.readRest(std::chrono::milliseconds(50)));
+        return enough(heard_);
+    });
+    return heard_;
+}
+
 bool actOnAccessible(pid_t pid, const std::map<std::string, std::string>& environment,
                      const std::string& path) {
     const auto parsed = runReader(pid, environment, {"--act", path});

@@ -64,4 +64,40 @@ std::optional<AccessibleNode> readAccessibleTree(pid_t pid,
 bool actOnAccessible(pid_t pid, const std::map<std::string, std::string>& environment,
                      const std::string& path);
 
+// One event of an application that a screen reader follows the focus and its review by, with its
+// source as it stood when heard.
+struct HeardEvent {
+    // As AT-SPI names it: "object:state-changed:showing", "window:activate".
+    std::string event;
+    int detail = 0;
+    std::string role, name, path;
+    // The name of the window it stands in.
+    std::string frame;
+    std::vector<std::string> states;
+
+    bool has(const std::string& state) const;
+};
+
+// A screen reader's ear on the application of process `pid`: from the moment it is made, the
+// events it hears of that application, as Orca hears them (showing and focus changes, windows
+// activated and deactivated).
+class AccessibleEvents {
+public:
+    AccessibleEvents(pid_t pid, const std::map<std::string, std::string>& environment);
+    // Whether it listens: the application is on the bus and has heard that someone listens.
+    bool listening() const { return listening_; }
+    // What it heard so far once `enough` holds of it; all it heard when the time is up.
+    const std::vector<HeardEvent>& until(const std::function<bool(const std::vector<HeardEvent>&)>& enough);
+    // Forgets what it heard so far.
+    void clear() { heard_.clear(); }
+
+private:
+    void take(const std::string& lines);
+
+    ChildProcess listener_;
+    std::string partial_;
+    std::vector<HeardEvent> heard_;
+    bool listening_ = false;
+};
+
 }  // namespace quillfen::test

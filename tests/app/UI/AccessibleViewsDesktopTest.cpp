@@ -386,13 +386,14 @@ void expectReadable(const AccessibleNode& application) {
 }
 
 // The application on a trayless desktop of its own, in a home of its own, with at-spi2's bus
-// asked for assistive technologies as GNOME asks.
-class ScreenReaderDesktop : public ::testing::TestWithParam<WindowCase> {
+// asked for assistive technologies as GNOME asks; started as a case of a table says.
+template <typename Case>
+class ReaderDesktopOf : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         ASSERT_EQ(desktop_.problem(), "");
         ASSERT_EQ(a11y_.problem(), "");
-        const WindowCase& c = GetParam();
+        const Case& c = this->GetParam();
         ASSERT_TRUE(!c.promised || (home_.keepAPromise() && seedAnHourOfWork(home_)));
         env_ = desktop_.childEnvironment();
         for (auto [name, value] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
@@ -418,6 +419,18 @@ protected:
         return tree;
     }
 
+    // Presses the showing control of that name through the reader, once it shows.
+    void press(const std::string& name) {
+        std::string path;
+        treeWhere([&](const AccessibleNode& root) {
+            for (const AccessibleNode* node : showing(root))
+                if (kControls.count(node->role) != 0 && node->name == name) path = node->path;
+            return !path.empty();
+        });
+        ASSERT_FALSE(path.empty()) << "nothing named \"" << name << "\" to press";
+        ASSERT_TRUE(test::actOnAccessible(app_->pid(), env_, path));
+    }
+
     test::TestHome home_;
     test::TraylessDesktop desktop_;
     test::PrivateBus bus_;
@@ -426,17 +439,12 @@ protected:
     std::optional<test::ChildProcess> app_;
 };
 
+class ScreenReaderDesktop : public ReaderDesktopOf<WindowCase> {};
+
 TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhatItIs) {
     for (const Stop& stop : GetParam().stops) {
         for (const std::string& name : stop.presses) {
-            std::string path;
-            treeWhere([&](const AccessibleNode& root) {
-                for (const AccessibleNode* node : showing(root))
-                    if (kControls.count(node->role) != 0 && node->name == name) path = node->path;
-                return !path.empty();
-            });
-            ASSERT_FALSE(path.empty()) << "nothing named \"" << name << "\" to press";
-            ASSERT_TRUE(test::actOnAccessible(app_->pid(), env_, path));
+            ASSERT_NO_FATAL_FAILURE(press(name));
         }
         // A press lands on the application's loop after the reader has gone: read until it shows.
         const auto tree = treeWhere(
@@ -447,6 +455,140 @@ TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhat
         expectReadable(*tree);
     }
 }
+
+// A window closed by the keyboard or by its last step, and where the reader's focus is after.
+struct ClosingCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool promised;
+    // The window whose control held the focus before the closed one opened; none: no window of
+    // the application's had it, and none holds it after.
+    std::string before;
+    // Pressed through the reader: to the window that closes, and to where it closes from.
+    std::vector<std::string> presses;
+    // The text that holds the focus when it closes, or none.
+    std::string field;
+    // What closes it: a key on the keyboard, or else the control of that name pressed.
+    std::string key, closing;
+    std::string closed;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// Where a reader stands, as Orca follows it: the object that last took the focus, until the
+// window it stands in is deactivated.
+struct Locus {
+    std::string frame, name;
+    bool operator==(const Locus&) const = default;
+};
+std::optional<Locus> locusAfter(std::optional<Locus> locus, const std::vector<test::HeardEvent>& heard) {
+    for (const test::HeardEvent& e : heard) {
+        if (e.event == "object:state-changed:focused" && e.detail == 1) locus = Locus{e.frame, e.name};
+        if (e.event == "window:deactivate" && locus && e.name == locus->frame) locus.reset();
+    }
+    return locus;
+}
+
+std::optional<Locus> focusedIn(const AccessibleNode& application) {
+    for (const AccessibleNode* frame : showing(application)) {
+        if (frame->role != "frame") continue;
+        for (const AccessibleNode* node : showing(*frame))
+            if (node->has("focused")) return Locus{frame->name, node->name};
+    }
+    return std::nullopt;
+}
+
+std::string describe(const std::optional<Locus>& locus) {
+    return locus ? "\"" + locus->name + "\" in \"" + locus->frame + "\"" : std::string("nowhere");
+}
+
+class ReaderAfterClosing : public ReaderDesktopOf<ClosingCase> {};
+
+TEST_P(ReaderAfterClosing, TheFocusIsWhereTheDesktopSaysOnceAWindowCloses) {
+    const ClosingCase& c = GetParam();
+    std::optional<Locus> held;
+    if (!c.before.empty()) {
+        const auto tree = treeWhere([&](const AccessibleNode& root) {
+            return (held = focusedIn(root)) && held->frame == c.before;
+        });
+        ASSERT_TRUE(held && held->frame == c.before) << "nothing held the focus in \"" << c.before << "\"";
+    }
+    for (const std::string& name : c.presses) {
+        ASSERT_NO_FATAL_FAILURE(press(name));
+    }
+    std::optional<Locus> before;
+    std::optional<AccessibleNode> tree = treeWhere([&](const AccessibleNode& root) {
+        const auto focused = focusedIn(root);
+        return focused && focused->frame == c.closed && (c.field.empty() || focused->name == c.field);
+    });
+    ASSERT_TRUE(tree);
+    if (!c.field.empty()) {
+        const AccessibleNode* field = tree->find([&](const AccessibleNode& n) { return n.name == c.field; });
+        ASSERT_NE(field, nullptr) << c.field;
+        tree = test::readAccessibleTree(app_->pid(), env_, field->path);
+        ASSERT_TRUE(tree);
+    }
+    before = focusedIn(*tree);
+    ASSERT_TRUE(before && before->frame == c.closed) << describe(before);
+
+    test::AccessibleEvents events(app_->pid(), env_);
+    ASSERT_TRUE(events.listening());
+    if (!c.key.empty()) {
+        test::ChildProcess xdotool({"/usr/bin/xdotool", "key", c.key}, env_);
+        ASSERT_TRUE(xdotool.endsWell());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(press(c.closing));
+    }
+    const auto& heard = events.until([&](const std::vector<test::HeardEvent>& so) {
+        const bool gone = std::any_of(so.begin(), so.end(), [&](const test::HeardEvent& e) {
+            return e.event == "window:deactivate" && e.name == c.closed;
+        });
+        return gone && locusAfter(before, so) == held;
+    });
+    std::string told;
+    for (const test::HeardEvent& e : heard)
+        told += e.event + " " + std::to_string(e.detail) + " " + e.role + " \"" + e.name + "\" in \"" + e.frame + "\"\n";
+    EXPECT_EQ(describe(locusAfter(before, heard)), describe(held)) << told;
+    // The reader finds the focus where it was told it is.
+    tree = treeWhere([&](const AccessibleNode& root) { return focusedIn(root) == held; });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(describe(focusedIn(*tree)), describe(held));
+}
+
+std::vector<ClosingCase> closingCases() {
+    using Beat = OnboardingBeat;
+    const std::string first = "Tavryn, first start";
+    const std::vector<std::string> toTheNote{primary(Beat::recognition), primary(Beat::reading),
+                                             primary(Beat::workSources), primary(Beat::optionalContext),
+                                             primary(Beat::boundary),
+                                             std::string(*OnboardingBeats::secondaryAction(Beat::oneMoment)),
+                                             "write your own day"};
+    std::vector<std::string> toTheEnd = toTheNote;
+    toTheEnd.push_back(std::string(*OnboardingBeats::secondaryAction(Beat::promise)));
+    return {
+        {"Escape in the middle of a note", {}, false, {}, toTheNote, "the day, in your own words", "Escape", {}, first},
+        {"the last step's end", {}, false, {}, toTheEnd, {}, {}, primary(Beat::settled), first},
+        {"Escape in the settings opened from the rhythm window",
+         {},
+         true,
+         "Tavryn, your rhythm",
+         {"Settings"},
+         {},
+         "Escape",
+         {},
+         "Tavryn, settings"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReaderAfterClosing, ::testing::ValuesIn(closingCases()),
+                         [](const ::testing::TestParamInfo<ClosingCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenReaderDesktop, ::testing::ValuesIn(windowCases()),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
