@@ -1,5 +1,6 @@
 #include "ManagedWindow.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -49,16 +50,27 @@ protected:
 // The first control Tab reaches holds the focus as the window opens, without a ring (the person
 // has not moved it): a screen reader speaks it with the window's title, and the first Tab moves
 // on, which it speaks too. Had the window itself held the focus, a reader would take the first
-// control as where it stands and pass over the focus coming to it. A window with no control
-// holds the focus itself, so that keys reach it.
+// control as where it stands and pass over the focus coming to it. A view that scrolls is a stop
+// of Tab only so that the keyboard can scroll text no control is in; it is passed over for the
+// first control inside it, and Shift+Tab still reaches it. A window with no control holds the
+// focus itself, so that keys reach it.
 void focusFirstControl(QWidget& window) {
+    QWidget* scrolling = nullptr;
     for (QWidget* next = window.nextInFocusChain(); next != nullptr && next != &window;
          next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() &&
-            next->isVisibleTo(&window) && next->window() == &window) {
-            next->setFocus(Qt::OtherFocusReason);
-            return;
+        if ((next->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !next->isEnabled() ||
+            !next->isVisibleTo(&window) || next->window() != &window)
+            continue;
+        if (qobject_cast<QAbstractScrollArea*>(next) != nullptr) {
+            if (scrolling == nullptr) scrolling = next;
+            continue;
         }
+        next->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (scrolling != nullptr) {
+        scrolling->setFocus(Qt::OtherFocusReason);
+        return;
     }
     window.setFocus(Qt::OtherFocusReason);
 }
@@ -145,7 +157,7 @@ void ManagedWindow::show(QWidget& window, Focus focus) {
     // minimised where nothing (no tray, in a desktop without one) shows it.
     if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
-    // Once shown and laid out, when a view that scrolls has become a stop of Tab.
+    // Once shown and laid out, when a view that scrolls has become a stop of Tab before its controls.
     if (window.focusWidget() == nullptr || window.focusWidget() == &window) focusFirstControl(window);
     window.raise();
     window.activateWindow();

@@ -249,11 +249,9 @@ std::string untold(const AccessibleNode& application, const Stop& stop) {
     }
     if (!stop.focused.empty()) {
         const AccessibleNode* focused = application.find([](const AccessibleNode& n) { return n.has("focused") && n.role != "frame"; });
-        // Where the window scrolls on a small screen, its view, a panel named as the window, is
-        // the first stop of Tab and holds the focus as it opens.
-        const bool scrolls = focused != nullptr && focused->role == "panel" && !stop.told.empty() &&
-                             focused->name == stop.told.front().frame;
-        if (focused == nullptr || (focused->name != stop.focused && !scrolls))
+        // Where the window scrolls on a small screen, its view, a panel named as the window, is a
+        // stop of Tab too, but the first control holds the focus as it opens.
+        if (focused == nullptr || focused->name != stop.focused)
             words += "focus on \"" + (focused != nullptr ? focused->name : std::string("nothing")) +
                      "\", not \"" + stop.focused + "\"; ";
     }
@@ -288,7 +286,8 @@ std::vector<WindowCase> windowCases() {
             {first, "radio button", "Never, until I ask", "A private"},
             {first, "panel", "When may it interrupt?", "Your boundary."}},
            {{first, "When may it interrupt?"}},
-           "When effort stops changing"},
+           // The top of the step, as Tab starts it, whichever is chosen.
+           "Only when it\u2019s unmistakable"},
           {{"Never, until I ask"}, {{first, "radio button", "Never, until I ask", "", true}}},
           {{primary(Beat::boundary)},
            {{first, "panel", "One possible moment", "\u201C"}},

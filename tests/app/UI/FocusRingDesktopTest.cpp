@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 
 #include <algorithm>
@@ -104,7 +105,12 @@ void expectTabInReadingOrderWithARingOnEach(QWidget& window) {
         return QApplication::activeWindow() == &window || QApplication::activePopupWidget() == &window;
     }));
     ASSERT_TRUE(test::settleDesktop(window));
-    const std::vector<QWidget*> expected = inReadingOrder(window);
+    std::vector<QWidget*> expected = inReadingOrder(window);
+    // A window opens on its first control, where it had one as it opened: a view that scrolls, a
+    // stop before it, comes round after the last.
+    if (!expected.empty() && qobject_cast<QAbstractScrollArea*>(expected.front()) != nullptr &&
+        std::find(expected.begin() + 1, expected.end(), QApplication::focusWidget()) != expected.end())
+        std::rotate(expected.begin(), expected.begin() + 1, expected.end());
     const std::vector<TabLook> looks = walkWithTab(window, expected);
     EXPECT_EQ(namesOf(stopsOf(looks)), namesOf(expected)) << "Tab, from the window as it opened";
     std::vector<std::string> faint;
