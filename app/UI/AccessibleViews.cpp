@@ -439,16 +439,6 @@ void describeWindow(QWidget& view, const QString& words) {
     QAccessible::updateAccessibility(&changed);
 }
 
-void tellShowing(QWidget& part, bool showing) {
-    QList<QWidget*> widgets = part.findChildren<QWidget*>();
-    widgets.prepend(&part);
-    for (QWidget* widget : widgets) {
-        if (showing ? !widget->isVisible() : widget->isHidden()) continue;
-        QAccessibleEvent told(widget, showing ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-        QAccessible::updateAccessibility(&told);
-    }
-}
-
 void install() {
     static bool installed = false;
     if (installed) return;

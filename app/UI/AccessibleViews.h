@@ -37,9 +37,4 @@ QString readAsOne(QWidget& group);
 // figures. The view nearest the window's top speaks for it.
 void describeWindow(QWidget& view, const QString& words);
 
-// Tells the reader that the texts and controls of `part` now show, or no longer do, all of them:
-// a page a stack brings forward is shown to the toolkit as one widget, and a reader's review
-// otherwise keeps the state its texts had when the page was behind another.
-void tellShowing(QWidget& part, bool showing);
-
 }  // namespace quillfen::AccessibleViews

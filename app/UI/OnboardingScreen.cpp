@@ -769,11 +769,8 @@ void OnboardingScreen::refresh() {
     refreshSpokenStep();
 
     if (stepChanged) {
-        QWidget* before = pages_->currentWidget();
         shownBeat_ = m.beat();
         pages_->setCurrentIndex(OnboardingBeats::rawValue(shownBeat_));
-        AccessibleViews::tellShowing(*before, false);
-        AccessibleViews::tellShowing(*pages_->currentWidget(), true);
         // Someone on the keyboard goes on at the top of the new step, as its Tab order starts.
         if (focusInside) {
             const auto& order = frame(shownBeat_).focusOrder;

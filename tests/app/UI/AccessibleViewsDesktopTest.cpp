@@ -208,6 +208,8 @@ struct Stop {
     std::vector<Sought> sought;
     std::vector<Told> told = {};
     std::string focused = {};
+    // The region, a step, whose texts a reader listening through the presses is told now show.
+    std::string shown = {};
 };
 
 struct WindowCase {
@@ -258,6 +260,35 @@ std::string untold(const AccessibleNode& application, const Stop& stop) {
     return words;
 }
 
+// The texts of the region named `region` that show but that a reader, keeping each text's state
+// as the events told it, would still take for hidden, or was told of more than once.
+std::string toldHidden(const AccessibleNode& application, const std::string& region, test::AccessibleEvents& ear) {
+    std::vector<const AccessibleNode*> texts;
+    for (const AccessibleNode* node : showing(application))
+        if (node->role == "panel" && node->name == region)
+            for (const AccessibleNode* below : showing(*node))
+                if (below->role == "label") texts.push_back(below);
+    if (texts.empty()) return "no text shows in \"" + region + "\"";
+    auto lastTold = [](const std::vector<test::HeardEvent>& heard, const std::string& path) {
+        int shown = -1;
+        for (const test::HeardEvent& e : heard)
+            if (e.event == "object:state-changed:showing" && e.path == path) shown = e.detail;
+        return shown;
+    };
+    const auto& heard = ear.until([&](const std::vector<test::HeardEvent>& so) {
+        return std::all_of(texts.begin(), texts.end(), [&](const AccessibleNode* t) { return lastTold(so, t->path) == 1; });
+    });
+    std::string words;
+    for (const AccessibleNode* t : texts) {
+        const auto times = std::count_if(heard.begin(), heard.end(), [&](const test::HeardEvent& e) {
+            return e.event == "object:state-changed:showing" && e.path == t->path && e.detail == 1;
+        });
+        if (lastTold(heard, t->path) != 1 || times != 1)
+            words += "\"" + t->name + "\" at " + t->path + " told " + std::to_string(times) + " times; ";
+    }
+    return words;
+}
+
 std::string primary(OnboardingBeat beat) {
     return std::string(OnboardingBeats::primaryAction(beat));
 }
@@ -303,13 +334,15 @@ std::vector<WindowCase> windowCases() {
             {first, "panel", "what I\u2019ll do \u2014 pick a few"},
             {first, "panel", "Your own words", "When I\u2019ve had"}},
            {{first, "Your own words. When I\u2019ve had"}}},
-          // The last step's texts show to a reader's review as they show on the screen.
+          // The last step's texts show to a reader's review as they show on the screen, and a
+          // reader that keeps their states from the events hears that they now show.
           {{std::string(*OnboardingBeats::secondaryAction(Beat::promise))},
            {{first, "panel", "It knows where to be."},
             {first, "label", std::string(OnboardingCopy::settledNote)},
             {first, "push button", primary(Beat::settled)}},
            {{first, "It knows where to be."}},
-           primary(Beat::settled)}}},
+           primary(Beat::settled),
+           "It knows where to be."}}},
         {"the rhythm window and the desktop pane",
          {},
          true,
@@ -442,6 +475,11 @@ class ScreenReaderDesktop : public ReaderDesktopOf<WindowCase> {};
 
 TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhatItIs) {
     for (const Stop& stop : GetParam().stops) {
+        std::optional<test::AccessibleEvents> ear;
+        if (!stop.shown.empty()) {
+            ear.emplace(app_->pid(), env_);
+            ASSERT_TRUE(ear->listening());
+        }
         for (const std::string& name : stop.presses) {
             ASSERT_NO_FATAL_FAILURE(press(name));
         }
@@ -451,6 +489,9 @@ TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhat
         ASSERT_TRUE(tree) << "the application showed no tree";
         EXPECT_EQ(missing(*tree, stop.sought), "");
         EXPECT_EQ(untold(*tree, stop), "");
+        if (ear) {
+            EXPECT_EQ(toldHidden(*tree, stop.shown, *ear), "");
+        }
         expectReadable(*tree);
     }
 }
