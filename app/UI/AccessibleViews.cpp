@@ -281,6 +281,7 @@ QString windowWords(const QWidget& window) {
 // The texts of a group read as one, in the order they were laid in, each with its offset in the
 // whole: one space stands between two.
 struct TextPiece {
+    QAccessibleInterface* accessible;
     QAccessibleTextInterface* text;
     int from;
     int length;
@@ -293,7 +294,7 @@ std::vector<TextPiece> piecesOf(const QWidget& group) {
         QAccessibleInterface* below = QAccessible::queryAccessibleInterface(widget);
         QAccessibleTextInterface* text = below != nullptr ? below->textInterface() : nullptr;
         if (text == nullptr || text->characterCount() == 0) continue;
-        pieces.push_back({text, at, text->characterCount()});
+        pieces.push_back({below, text, at, text->characterCount()});
         at += text->characterCount() + 1;
     }
     return pieces;
@@ -345,8 +346,10 @@ public:
         return {};
     }
     int offsetAtPoint(const QPoint& point) const override {
+        // Asked only of the text the point is in: a label answers for a point outside it too.
         for (const TextPiece& piece : piecesOf(*widget()))
-            if (const int offset = piece.text->offsetAtPoint(point); offset >= 0) return piece.from + offset;
+            if (piece.accessible->rect().contains(point))
+                if (const int offset = piece.text->offsetAtPoint(point); offset >= 0) return piece.from + offset;
         return -1;
     }
 
@@ -434,7 +437,10 @@ QString readAsOne(QWidget& group) {
 
 void describeWindow(QWidget& view, const QString& words) {
     if (view.property(kWindowWords).isValid() && view.property(kWindowWords).toString() == words) return;
+    // A view below the one that speaks for the window changes nothing a reader hears.
+    const QString before = windowWords(*view.window());
     view.setProperty(kWindowWords, words);
+    if (windowWords(*view.window()) == before) return;
     QAccessibleEvent changed(view.window(), QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }

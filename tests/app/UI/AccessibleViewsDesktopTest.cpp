@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "Log/SignalLog.h"
 #include "Onboarding/OnboardingFlow.h"
 #include "Support/Iso8601.h"
+#include "UI/AccessibleViews.h"
 #include "UI/DayRhythmStrip.h"
 #include "UI/GroundingView.h"
 #include "UI/InspectModel.h"
@@ -137,6 +140,112 @@ TEST(AccessibleViews,
                          std::pair{static_cast<QObject*>(pulls), QAccessible::NameChanged}),
               1);
     QAccessible::installUpdateHandler(nullptr);
+}
+
+// A group read as one, a region and a window's words: each told to the reader once per change
+// of what it hands over, and never when nothing changed.
+TEST(AccessibleViews, AGroupARegionAndAWindowsWordsAreToldOncePerChangeAndNeverWhenNothingChanged) {
+    const auto& session = test::DesktopSession::current();
+    test::ScopedEnv alwaysOn("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    test::AccessibilityBus a11y(session.bus(), session.display());
+    ASSERT_TRUE(test::spinUntil([] { return QAccessible::isActive(); }));
+    QWidget window;
+    auto* view = new QWidget(&window);
+    auto* inner = new QWidget(view);
+    auto* count = new QWidget(view);
+    auto* figure = new QLabel(QStringLiteral("40"), count);
+    new QLabel(QStringLiteral("pulls today"), count);
+    auto* part = new QWidget(view);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QWidget* object;
+        QAccessible::Event event;
+        int times;
+        // What the object then hands over: its name, or its description for a description's change.
+        std::string now;
+    };
+    const Step steps[]{
+        {"a count read as one", [&] { AccessibleViews::readAsOne(*count); }, count, QAccessible::NameChanged, 0,
+         "40 pulls today"},
+        {"the same count again", [&] { AccessibleViews::readAsOne(*count); }, count, QAccessible::NameChanged, 0,
+         "40 pulls today"},
+        {"the count changed",
+         [&] {
+             figure->setText(QStringLiteral("41"));
+             AccessibleViews::readAsOne(*count);
+         },
+         count, QAccessible::NameChanged, 1, "41 pulls today"},
+        {"a window's words first said", [&] { AccessibleViews::describeWindow(*view, "Three hours."); }, &window,
+         QAccessible::DescriptionChanged, 1, "Three hours."},
+        {"the same words again", [&] { AccessibleViews::describeWindow(*view, "Three hours."); }, &window,
+         QAccessible::DescriptionChanged, 0, "Three hours."},
+        {"a view below the one that speaks", [&] { AccessibleViews::describeWindow(*inner, "Deeper."); }, &window,
+         QAccessible::DescriptionChanged, 0, "Three hours."},
+        {"the window's words changed", [&] { AccessibleViews::describeWindow(*view, "Four hours."); }, &window,
+         QAccessible::DescriptionChanged, 1, "Four hours."},
+        {"a region named", [&] { AccessibleViews::region(*part, "the day"); }, part, QAccessible::NameChanged, 1,
+         "the day"},
+        {"the same region again", [&] { AccessibleViews::region(*part, "the day"); }, part, QAccessible::NameChanged,
+         0, "the day"},
+        {"the region described", [&] { AccessibleViews::region(*part, "the day", "Pick one."); }, part,
+         QAccessible::DescriptionChanged, 1, "Pick one."},
+        {"the same description again", [&] { AccessibleViews::region(*part, "the day", "Pick one."); }, part,
+         QAccessible::DescriptionChanged, 0, "Pick one."},
+    };
+    QAccessible::installUpdateHandler(&hear);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        told.clear();
+        step.act();
+        EXPECT_EQ(std::count(told.begin(), told.end(), std::pair{static_cast<QObject*>(step.object), step.event}),
+                  step.times);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(step.object);
+        const auto kind = step.event == QAccessible::NameChanged ? QAccessible::Name : QAccessible::Description;
+        EXPECT_EQ(reader->text(kind).toStdString(), step.now);
+    }
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+// A count read as one hands over each character where its own text has it, and a point on the
+// screen to the character there, the texts standing one space apart; a hidden text is left out.
+TEST(AccessibleViews, ACountReadAsOneFindsEachCharacterInTheTextItStandsIn) {
+    QWidget group;
+    auto* layout = new QHBoxLayout(&group);
+    auto* figure = new QLabel(QStringLiteral("40"));
+    auto* what = new QLabel(QStringLiteral("pulls today"));
+    layout->addWidget(figure);
+    layout->addWidget(what);
+    AccessibleViews::install();
+    AccessibleViews::readAsOne(group);
+    group.show();
+    ASSERT_TRUE(test::spinUntil([&] { return what->isVisible() && what->width() > 0; }));
+    QAccessibleTextInterface* whole = QAccessible::queryAccessibleInterface(&group)->textInterface();
+    ASSERT_NE(whole, nullptr);
+    auto in = [](QLabel* label) { return QAccessible::queryAccessibleInterface(label)->textInterface(); };
+    const struct {
+        bool figureShown;
+        int offset;
+        QLabel* text;  // none: no character stands there
+        int at;
+    } cases[]{
+        {true, 0, figure, 0},  {true, 1, figure, 1},  {true, 2, nullptr, 0}, {true, 3, what, 0},
+        {true, 13, what, 10},  {true, 14, nullptr, 0}, {false, 0, what, 0},   {false, 10, what, 10},
+        {false, 11, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.figureShown ? "both, at " : "the figure hidden, at ") + std::to_string(c.offset));
+        figure->setVisible(c.figureShown);
+        EXPECT_EQ(whole->text(0, -1).toStdString(), c.figureShown ? "40 pulls today" : "pulls today");
+        const QRect box = whole->characterRect(c.offset);
+        if (c.text == nullptr) {
+            EXPECT_TRUE(box.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(box, in(c.text)->characterRect(c.at));
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_EQ(whole->offsetAtPoint(box.center()), c.offset);
+    }
 }
 
 // What a person acts on, as AT-SPI names the roles.
