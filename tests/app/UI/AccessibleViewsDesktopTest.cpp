@@ -659,15 +659,12 @@ TEST_P(ReaderAfterClosing, TheFocusIsWhereTheDesktopSaysOnceAWindowCloses) {
     const ClosingCase& c = GetParam();
     std::optional<Locus> held;
     if (!c.before.empty()) {
-        const auto tree = treeWhere([&](const AccessibleNode& root) {
-            return (held = focusedIn(root)) && held->frame == c.before;
-        });
+        treeWhere([&](const AccessibleNode& root) { return (held = focusedIn(root)) && held->frame == c.before; });
         ASSERT_TRUE(held && held->frame == c.before) << "nothing held the focus in \"" << c.before << "\"";
     }
     for (const std::string& name : c.presses) {
         ASSERT_NO_FATAL_FAILURE(press(name));
     }
-    std::optional<Locus> before;
     std::optional<AccessibleNode> tree = treeWhere([&](const AccessibleNode& root) {
         const auto focused = focusedIn(root);
         return focused && focused->frame == c.closed && (c.field.empty() || focused->name == c.field);
@@ -679,8 +676,8 @@ TEST_P(ReaderAfterClosing, TheFocusIsWhereTheDesktopSaysOnceAWindowCloses) {
         tree = test::readAccessibleTree(app_->pid(), env_, field->path);
         ASSERT_TRUE(tree);
     }
-    before = focusedIn(*tree);
-    ASSERT_TRUE(before && before->frame == c.closed) << describe(before);
+    const std::optional<Locus> standing = focusedIn(*tree);
+    ASSERT_TRUE(standing && standing->frame == c.closed) << describe(standing);
 
     test::AccessibleEvents events(app_->pid(), env_);
     ASSERT_TRUE(events.listening());
@@ -694,12 +691,12 @@ TEST_P(ReaderAfterClosing, TheFocusIsWhereTheDesktopSaysOnceAWindowCloses) {
         const bool gone = std::any_of(so.begin(), so.end(), [&](const test::HeardEvent& e) {
             return e.event == "window:deactivate" && e.name == c.closed;
         });
-        return gone && locusAfter(before, so) == held;
+        return gone && locusAfter(standing, so) == held;
     });
     std::string told;
     for (const test::HeardEvent& e : heard)
         told += e.event + " " + std::to_string(e.detail) + " " + e.role + " \"" + e.name + "\" in \"" + e.frame + "\"\n";
-    EXPECT_EQ(describe(locusAfter(before, heard)), describe(held)) << told;
+    EXPECT_EQ(describe(locusAfter(standing, heard)), describe(held)) << told;
     // The reader finds the focus where it was told it is.
     tree = treeWhere([&](const AccessibleNode& root) { return focusedIn(root) == held; });
     ASSERT_TRUE(tree);
