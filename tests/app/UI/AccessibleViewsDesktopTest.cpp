@@ -412,7 +412,9 @@ std::vector<WindowCase> windowCases() {
          {{{},
            {{first, "image", "The stone, calm"},
             {first, "image", "step 1 of 7"},
-            {first, "panel", "This one found its shape here.", "It will stay the same on this computer."}},
+            {first, "panel", "This one found its shape here.", "It will stay the same on this computer."},
+            // The window scrolls on this small screen, and still opens on the step's first button.
+            {first, "panel", first}},
            {{first, "step 1 of 7. This one found its shape here.. It will stay the same"}},
            primary(Beat::recognition)},
           {{primary(Beat::recognition), primary(Beat::reading), primary(Beat::workSources)},
