@@ -612,11 +612,12 @@ struct ClosingCase {
     const char* what;
     std::vector<std::string> arguments;
     bool promised;
-    // The window whose control held the focus before the closed one opened; none: no window of
-    // the application's had it, and none holds it after.
-    std::string before;
     // Pressed through the reader: to the window that closes, and to where it closes from.
     std::vector<std::string> presses;
+    // The window whose control held the focus before the closed one opened, once pressed, and
+    // the control that opens it; none: no window of the application's had it, and none holds it
+    // after.
+    std::string before, opening;
     // The text that holds the focus when it closes, or none.
     std::string field;
     // What closes it: a key on the keyboard, or else the control of that name pressed.
@@ -659,13 +660,20 @@ class ReaderAfterClosing : public ReaderDesktopOf<ClosingCase> {};
 
 TEST_P(ReaderAfterClosing, TheFocusIsWhereTheDesktopSaysOnceAWindowCloses) {
     const ClosingCase& c = GetParam();
-    std::optional<Locus> held;
-    if (!c.before.empty()) {
-        treeWhere([&](const AccessibleNode& root) { return (held = focusedIn(root)) && held->frame == c.before; });
-        ASSERT_TRUE(held && held->frame == c.before) << "nothing held the focus in \"" << c.before << "\"";
-    }
     for (const std::string& name : c.presses) {
         ASSERT_NO_FATAL_FAILURE(press(name));
+    }
+    std::optional<Locus> held;
+    if (!c.before.empty()) {
+        // Read once the control that opens it shows: the presses before may have moved the focus.
+        treeWhere([&](const AccessibleNode& root) {
+            const auto shown = showing(root);
+            const bool opens = std::any_of(shown.begin(), shown.end(),
+                                           [&](const AccessibleNode* n) { return n->name == c.opening; });
+            return opens && (held = focusedIn(root)) && held->frame == c.before;
+        });
+        ASSERT_TRUE(held && held->frame == c.before) << "nothing held the focus in \"" << c.before << "\"";
+        ASSERT_NO_FATAL_FAILURE(press(c.opening));
     }
     std::optional<AccessibleNode> tree = treeWhere([&](const AccessibleNode& root) {
         const auto focused = focusedIn(root);
@@ -716,17 +724,28 @@ std::vector<ClosingCase> closingCases() {
     std::vector<std::string> toTheEnd = toTheNote;
     toTheEnd.push_back(std::string(*OnboardingBeats::secondaryAction(Beat::promise)));
     return {
-        {"Escape in the middle of a note", {}, false, {}, toTheNote, "the day, in your own words", "Escape", {}, first},
-        {"the last step's end", {}, false, {}, toTheEnd, {}, {}, primary(Beat::settled), first},
+        {"Escape in the middle of a note", {}, false, toTheNote, {}, {}, "the day, in your own words", "Escape", {}, first},
+        {"the last step's end", {}, false, toTheEnd, {}, {}, {}, {}, primary(Beat::settled), first},
         {"Escape in the settings opened from the rhythm window",
          {},
          true,
+         {},
          "Tavryn, your rhythm",
-         {"Settings"},
+         "Settings",
          {},
          "Escape",
          {},
          "Tavryn, settings"},
+        {"Escape in the note opened from the panel",
+         {"TAVRYN_DEMO_NUDGE=1", "TAVRYN_OBSERVE_ONLY=0"},
+         true,
+         {"Not now"},
+         "Tavryn quillfen",
+         "Change my note",
+         {},
+         "Escape",
+         {},
+         "Tavryn, your note"},
     };
 }
 
