@@ -75,6 +75,25 @@ struct ShellWithExtensions {
                         QStringLiteral("org.quillfen.Test.FocusSwitcher"), QStringLiteral("Focus"),
                         {application});
     }
+    // Where the shell shows the window of `application` (its frame's x, y, width, height), or
+    // nothing while it shows none.
+    QList<int> shownFrame(const QString& application) {
+        const auto reply = connection->ask(kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
+                                           QStringLiteral("org.quillfen.Test.FocusSwitcher"),
+                                           QStringLiteral("ShownFrame"), {application});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return qdbus_cast<QList<int>>(reply.arguments().front());
+    }
+    // The person gives the window of `application` that frame, once the shell shows the window: it
+    // places a window where it sees fit as it first shows it, over what was asked before. Says
+    // whether the shell shows it there.
+    bool place(const QString& application, int x, int y, int width, int height) {
+        if (!spinUntil([&] { return !shownFrame(application).isEmpty(); })) return false;
+        connection->ask(kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
+                        QStringLiteral("org.quillfen.Test.FocusSwitcher"), QStringLiteral("Place"),
+                        {application, x, y, width, height});
+        return spinUntil([&] { return shownFrame(application) == QList<int>{x, y, width, height}; });
+    }
     QString focused() {
         return connection
             ->ask(kShell, QString::fromUtf8(kGnomeFocusPath), QString::fromUtf8(kGnomeFocusInterface),

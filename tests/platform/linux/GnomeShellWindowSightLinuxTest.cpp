@@ -42,9 +42,10 @@ TEST(GnomeShellWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherWorkspaceOr
     const QString cover = QStringLiteral("org.example.Cover"), rhythm = QStringLiteral("org.example.Rhythm");
 
     // Apart, so that neither covers the other until the person says so: as the shell places them,
-    // one may hide the other.
-    person(QStringLiteral("Place"), {rhythm, 20, 60, 120, 90});
-    person(QStringLiteral("Place"), {cover, 300, 250, 120, 90});
+    // one may hide the other. A window the shell has yet to show would be placed again as it shows
+    // it, and its place asked for in vain.
+    ASSERT_TRUE(session.place(rhythm, 20, 60, 120, 90)) << "GNOME never showed our window where asked";
+    ASSERT_TRUE(session.place(cover, 300, 250, 120, 90)) << "GNOME never showed the cover where asked";
 
     auto sight = makeGnomeShellWindowSight(*connection);
     ASSERT_NE(sight, nullptr);

@@ -8,6 +8,8 @@
 // actions, which a person's click comes long after. Fullscreen(application, on),
 // Minimize(application, on) and Place(application, x, y, width, height) (its frame) do that to the
 // windows of that application id (its X11 class for an X11 window) and bring them to the front;
+// ShownFrame(application) gives the frame of its window once the shell shows it, nothing before:
+// the shell places a window where it sees fit when it first shows it, over what was asked before;
 // ShowWorkspace(index) shows that workspace, made where there is none; LeaveOverview() leaves the
 // overview the shell opens at its start, as Escape does, and says whether it is still shown (it
 // goes in an animation).
@@ -31,6 +33,10 @@ const SWITCHER_INTERFACE = `
       <arg name="y" type="i" direction="in"/>
       <arg name="width" type="i" direction="in"/>
       <arg name="height" type="i" direction="in"/>
+    </method>
+    <method name="ShownFrame">
+      <arg name="application" type="s" direction="in"/>
+      <arg name="frame" type="ai" direction="out"/>
     </method>
     <method name="ShowWorkspace">
       <arg name="index" type="i" direction="in"/>
@@ -78,6 +84,14 @@ function exportSwitcher() {
                 window.raise();
                 window.activate(global.display.get_current_time_roundtrip());
             }
+        },
+        ShownFrame(application) {
+            // Its actor is shown once the shell has placed the window, and hidden while minimised.
+            const window = windowsOf(application).find(w => w.get_compositor_private()?.visible);
+            if (!window)
+                return [];
+            const frame = window.get_frame_rect();
+            return [frame.x, frame.y, frame.width, frame.height];
         },
         ShowWorkspace(index) {
             const workspaces = global.workspace_manager;
