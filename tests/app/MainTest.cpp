@@ -262,7 +262,9 @@ public:
             }))
             return false;
         cover_ = compositor_.x11Window(kCover).process;
-        return true;
+        // Made full screen once the shell has it: until then the switcher finds no window of it.
+        return test::spinUntil(
+            [&] { return !test::shownFrame(*shell_, QString::fromUtf8(kCover)).isEmpty(); });
     }
 
     // sway: its own command; KWin: a window that asks from its first map to be shown full screen,
@@ -277,10 +279,13 @@ public:
                     cover_.reset();
                     return true;
                 }
-                cover_ = std::make_unique<test::ChildProcess>(
-                    compositor_.asItsUser({compositor_.client().string(), "x11-cover", kCover}),
-                    std::map<std::string, std::string>{}, 3);
-                return cover_->readLine().rfind("shown", 0) == 0;
+                {
+                    auto cover = compositor_.x11Window(kCover, true);
+                    cover_ = std::move(cover.process);
+                    // It covers once KWin has taken it in, which the server's map comes before.
+                    return cover.id != 0 &&
+                           test::waitUntil([&] { return compositor_.showsX11Window(cover.id); });
+                }
             case Kind::gnomeShell:
                 return switcher(QStringLiteral("Fullscreen"), {QString::fromUtf8(kCover), on});
         }
@@ -294,8 +299,14 @@ public:
             case Kind::sway:
                 return compositor_.swayCommand("workspace " + std::to_string(index + 1));
             case Kind::kwin:
+                // A pager's word to the window manager, which switches when it comes to it.
                 return compositor_.run({"/usr/bin/xdotool", "set_desktop", std::to_string(index)})
-                    ->endsWell();
+                           ->endsWell() &&
+                       test::waitUntil([&] {
+                           test::ChildProcess shown(
+                               compositor_.asItsUser({"/usr/bin/xdotool", "get_desktop"}), {}, STDOUT_FILENO);
+                           return shown.readRest() == std::to_string(index) + "\n";
+                       });
             case Kind::gnomeShell:
                 return switcher(QStringLiteral("ShowWorkspace"), {index});
         }

@@ -235,13 +235,21 @@ std::unique_ptr<ChildProcess> HeadlessCompositor::window(const std::string& appl
     return window;
 }
 
-HeadlessCompositor::X11Window HeadlessCompositor::x11Window(const std::string& application) const {
+HeadlessCompositor::X11Window HeadlessCompositor::x11Window(const std::string& application,
+                                                            bool fullScreen) const {
     X11Window made;
-    made.process = std::make_unique<ChildProcess>(asItsUser({client_.string(), "x11-window", application}),
-                                                  std::map<std::string, std::string>{}, 3);
+    made.process = std::make_unique<ChildProcess>(
+        asItsUser({client_.string(), fullScreen ? "x11-cover" : "x11-window", application}),
+        std::map<std::string, std::string>{}, 3);
     const std::string shown = made.process->readLine();
     if (shown.rfind("shown ", 0) == 0) made.id = std::stoull(shown.substr(6), nullptr, 16);
     return made;
+}
+
+bool HeadlessCompositor::showsX11Window(std::uint64_t id) const {
+    ChildProcess state(asItsUser({"/usr/bin/xprop", "-id", std::to_string(id), "WM_STATE"}), {},
+                       STDOUT_FILENO);
+    return state.readRest().find("window state: Normal") != std::string::npos;
 }
 
 std::vector<std::string> HeadlessCompositor::asItsUser(

@@ -76,12 +76,17 @@ public:
     // A window of the client's for `application` (its Wayland app id, or with `x11` its X11 class
     // on Xwayland), once the compositor has it; it goes with the object.
     std::unique_ptr<ChildProcess> window(const std::string& application, bool x11 = false) const;
-    // An X11 window of the client's as `window` makes it, with its id.
+    // An X11 window of the client's as `window` makes it, with its id; with `fullScreen`, one
+    // that asks from its first map to be shown full screen.
     struct X11Window {
         std::unique_ptr<ChildProcess> process;
         std::uint64_t id = 0;
     };
-    X11Window x11Window(const std::string& application) const;
+    X11Window x11Window(const std::string& application, bool fullScreen = false) const;
+    // Whether its window manager has taken in the X11 window `id` and shows it: it marks such a
+    // window normal in its WM_STATE, once it has placed it. The server has the window from its map,
+    // which the window manager comes to a moment later, or much later on a busy machine.
+    bool showsX11Window(std::uint64_t id) const;
 
 private:
     std::string variable(const char* name) const {

@@ -20,6 +20,16 @@
 // QUILLFEN_TEST_GNOME_EXTENSIONS (the tests' own) defined by the target that includes it.
 namespace quillfen::test {
 
+// Where the shell shows the window of `application` (its frame's x, y, width, height), as the
+// tests' switcher says on `shell`'s bus, or nothing while it shows none.
+inline QList<int> shownFrame(BusConnection& shell, const QString& application) {
+    const auto reply = shell.ask(kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
+                                 QStringLiteral("org.quillfen.Test.FocusSwitcher"),
+                                 QStringLiteral("ShownFrame"), {application});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return qdbus_cast<QList<int>>(reply.arguments().front());
+}
+
 // GNOME Shell, headless, with both forms of the application's extension and the tests' own found
 // at its start and none of them on; the tests' client's windows of two applications, which the
 // tests' extension brings to the front. With Xwayland where `withXwayland` is set before the start.
@@ -75,15 +85,7 @@ struct ShellWithExtensions {
                         QStringLiteral("org.quillfen.Test.FocusSwitcher"), QStringLiteral("Focus"),
                         {application});
     }
-    // Where the shell shows the window of `application` (its frame's x, y, width, height), or
-    // nothing while it shows none.
-    QList<int> shownFrame(const QString& application) {
-        const auto reply = connection->ask(kShell, QStringLiteral("/org/quillfen/Test/FocusSwitcher"),
-                                           QStringLiteral("org.quillfen.Test.FocusSwitcher"),
-                                           QStringLiteral("ShownFrame"), {application});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return qdbus_cast<QList<int>>(reply.arguments().front());
-    }
+    QList<int> shownFrame(const QString& application) { return test::shownFrame(*connection, application); }
     // The person gives the window of `application` that frame, once the shell shows the window: it
     // places a window where it sees fit as it first shows it, over what was asked before. Says
     // whether the shell shows it there.

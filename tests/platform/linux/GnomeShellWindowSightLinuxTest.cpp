@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
@@ -104,13 +102,8 @@ TEST(GnomeShellWindowSight, WithoutTheExtensionTheXServerTellsAWindowOnAWorkspac
                                                 : std::optional(session.shell.xAuthority()));
     // Followed once GNOME shows the window: taking it in, GNOME 48 may mark it iconic for a moment
     // before its first frame, which the sight rightly tells.
-    const auto shownByTheShell = [&] {
-        test::ChildProcess state(
-            session.shell.asItsUser({"/usr/bin/xprop", "-id", std::to_string(ours.id), "WM_STATE"}), {},
-            STDOUT_FILENO);
-        return state.readRest().find("window state: Normal") != std::string::npos;
-    };
-    ASSERT_TRUE(test::waitUntil(shownByTheShell)) << "GNOME never showed the window";
+    ASSERT_TRUE(test::waitUntil([&] { return session.shell.showsX11Window(ours.id); }))
+        << "GNOME never showed the window";
     auto sight = makeX11WindowSight(session.shell.xDisplay());
     ASSERT_NE(sight, nullptr);
     EXPECT_FALSE(sight->tellsCovering()) << "Xwayland cannot tell a covered window";

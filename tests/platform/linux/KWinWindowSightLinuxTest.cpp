@@ -98,6 +98,10 @@ TEST(KWinWindowSight, TellsOurWindowUnseenWhileCoveredOnAnotherDesktopOrMinimise
     auto other = kwin.x11Window("org.example.Cover");
     ASSERT_NE(ours.id, 0u);
     Person person(connection);
+    // Placed once KWin has taken them in: until then the person's script finds no window of theirs,
+    // and KWin places them itself.
+    for (const auto id : {ours.id, other.id})
+        ASSERT_TRUE(test::waitUntil([&] { return kwin.showsX11Window(id); })) << "KWin never showed a window";
     // Apart, so that neither covers the other until the person says so.
     person.does(R"js(
 of("org.example.Rhythm").forEach(w => w.frameGeometry = {x: 40, y: 40, width: 120, height: 90});
