@@ -20,11 +20,12 @@ set(watchingTests "^(Compositors/MainStoneOnXwayland[.])")
 string(CONCAT programTests "^(Install[.]|ClaudeFaceInstaller[.]|Journals[.]|LaunchAgent[.]|HostileHome[.]|"
     "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|DesktopAppearanceOnKde[.]|Windows/ScreenReaderDesktop[.]|Windows/ReaderAfterClosing[.]|"
     "Screens/WindowChromeOnAScreen[.]|Screens/PopoverOnAScreen[.])")
+# Both are labelled "desktop": scripts/test-under-load.sh --desktop runs them on a busy two-core machine.
 foreach(test IN LISTS quillfen_platform_tests_TESTS quillfen_app_tests_TESTS quillfen_desktop_tests_TESTS)
     if(test MATCHES "${watchingTests}")
-        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 200)
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 200 LABELS desktop)
     elseif(test MATCHES "${compositorTests}")
-        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 90)
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK compositor TIMEOUT 90 LABELS desktop)
     elseif(test MATCHES "${programTests}")
         set_tests_properties("${test}" PROPERTIES TIMEOUT 200)
     endif()

@@ -698,6 +698,82 @@ bool anyRunning(std::optional<uid_t> uid, const std::string& mark) {
     return false;
 }
 
+// The desktop tests under load: round after round of ctest on the processors named, beside two
+// busy loops there that end with the run, every failing test of every round named, and anything it
+// cannot read refused before it builds or starts anything.
+TEST(Install, TheDesktopTestsUnderLoadRunRoundAfterRoundOnTheProcessorsNamedBesideTwoBusyLoops) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        // Each round's ctest, as taskset starts it; none where it is refused.
+        std::vector<std::string> round;
+        int rounds;
+        // The last line, where it runs.
+        std::string summary;
+    };
+    const std::vector<std::string> gnome = {"-c", "0,1",       "ctest", "--test-dir", "build/default",
+                                            "-L", "^desktop$", "-R",    "GnomeShell", "-j",
+                                            "2"};
+    const std::vector<std::string> all = {"-c", "2-3",       "ctest", "--test-dir", "build/default",
+                                          "-L", "^desktop$", "-j",    "2"};
+    const Case cases[] = {
+        {{"--desktop", "3", "GnomeShell"}, 1, gnome, 3, "   round 2: GnomeShellWindowSight.Tells (Failed)"},
+        {{"--desktop", "--cpus", "2-3", "1"}, 0, all, 1, "== 0 failure(s) in 1 round(s) on processors 2-3; "},
+        {{"--desktop", "--cpus"}, 2, {}, 0, ""},
+        {{"--desktop", "0"}, 2, {}, 0, ""},
+        {{"--cpus", "0;1", "--desktop"}, 2, {}, 0, ""},
+        {{"--desktop", "1", "GnomeShell", "more"}, 2, {}, 0, ""},
+        {{"1", "GnomeShell"}, 2, {}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        for (const auto& word : c.arguments)
+            words += word + " ";
+        SCOPED_TRACE(words);
+        ScriptBench bench;
+        // Each call noted; the second round fails a test.
+        ScriptBench::stub(bench.tools() / "taskset", R"sh(#!/bin/sh
+printf 'taskset %s\n' "$*" >>"$CALLS"
+shift 2
+exec "$@"
+)sh");
+        ScriptBench::stub(bench.tools() / "ctest", R"sh(#!/bin/sh
+printf 'ctest %s\n' "$*" >>"$CALLS"
+if [ "$(grep -c '^ctest' "$CALLS")" = 2 ]; then
+    printf 'The following tests FAILED:\n\t753 - GnomeShellWindowSight.Tells (Failed)\n'
+    exit 8
+fi
+echo '100% tests passed, 0 tests failed out of 2'
+)sh");
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), "scripts/test-under-load.sh");
+        const auto outcome = bench.run(arguments);
+        EXPECT_EQ(outcome.status, c.status) << outcome.output;
+
+        std::vector<std::vector<std::string>> rounds, loops;
+        for (auto call : bench.noted("taskset")) {
+            call.erase(call.begin());
+            (call.at(2) == "ctest" ? rounds : loops).push_back(call);
+        }
+        EXPECT_EQ(rounds, std::vector<std::vector<std::string>>(c.rounds, c.round));
+        EXPECT_EQ(loops.size(), c.round.empty() ? 0u : 2u);
+        for (const auto& loop : loops)
+            EXPECT_EQ(std::vector<std::string>(loop.begin(), loop.begin() + 2),
+                      std::vector<std::string>(c.round.begin(), c.round.begin() + 2));
+        if (c.round.empty()) {
+            EXPECT_TRUE(bench.noted("cmake").empty());
+            EXPECT_EQ(outcome.output.rfind("usage: ", 0), 0u) << outcome.output;
+        } else {
+            // The normal build alone.
+            EXPECT_EQ(bench.noted("cmake").size(), 2u);
+            EXPECT_NE(outcome.output.find(c.summary), std::string::npos) << outcome.output;
+        }
+        EXPECT_TRUE(test::waitUntil([&] {
+            return !anyRunning(std::nullopt, "CALLS=" + bench.calls().string());
+        })) << "a busy loop outlived the run";
+    }
+}
+
 // Root's whole test run, started from a terminal as a person starts it (script(1) gives it one),
 // with the real scripts but for the tests that the account runs: those try to type a command into
 // that terminal (TIOCSTI, which echoes what it types) and to retitle it, leave a process running,
