@@ -32,6 +32,7 @@
 #include "support/DesktopSession.h"
 #include "support/FixedClock.h"
 #include "support/QtTestSupport.h"
+#include "support/ScreenReader.h"
 #include "support/SteppedMotion.h"
 #include "support/TestEnvironment.h"
 #include "support/WidgetTree.h"
@@ -552,8 +553,12 @@ protected:
             else
                 env_[argument.substr(0, equals)] = argument.substr(equals + 1);
         }
+        beforeStart();
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
         app_.emplace(argv, env_);
     }
+    // What must run on the desktop before the application does.
+    virtual void beforeStart() {}
 
     // The tree once `ready` holds of it; the last one read when it never does.
     std::optional<AccessibleNode> treeWhere(const std::function<bool(const AccessibleNode&)>& ready) {
@@ -759,6 +764,278 @@ INSTANTIATE_TEST_SUITE_P(Windows, ReaderAfterClosing, ::testing::ValuesIn(closin
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenReaderDesktop, ::testing::ValuesIn(windowCases()),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.window; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+
+TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStillBeingWritten) {
+    struct Case {
+        const char* what;
+        std::string log;
+        std::vector<std::string> spoken;
+        // What is left to read again once more is written: all after the last whole utterance.
+        std::string rest;
+    };
+    const std::string stamp = "18:58:15.075083 - ";
+    const std::string orca48 = stamp + "SPEECH OUTPUT: 'Tavryn, first start frame.' {'family': {'name': 'x'}}\n";
+    const std::string braille = stamp + "BRAILLE: Line 0\n";
+    const Case cases[]{
+        {"Orca 43: the voice right after the quote",
+         stamp + "SPEECH OUTPUT: 'Screen reader on.'{'established': False}\n" + braille,
+         {"Screen reader on."},
+         braille},
+        {"Orca 48: the voice after a space, another voice named",
+         orca48 + stamp + "SPEECH OUTPUT: 'That boundary works for me button.' voice=uppercase {'rate': 50}\n",
+         {"Tavryn, first start frame.", "That boundary works for me button."},
+         ""},
+        {"an apostrophe inside, and an utterance with no voice",
+         stamp + "SPEECH OUTPUT: 'Today's rhythm: 2 runs' {}\n" + stamp + "SPEECH OUTPUT: 'tab'\n",
+         {"Today's rhythm: 2 runs", "tab"},
+         ""},
+        {"an utterance of two lines, indented or not",
+         stamp + "SPEECH OUTPUT: 'When may it interrupt?\n" + std::string(18, ' ') + "Rare, but kind.'{}\n" + stamp +
+             "SPEECH OUTPUT: 'one\ntwo' {}\n",
+         {"When may it interrupt?\nRare, but kind.", "one\ntwo"},
+         ""},
+        {"an utterance cut off by the next stamped line ends at its last quote",
+         stamp + "SPEECH OUTPUT: 'Three 'hours' at\n" + braille, {"Three 'hours"}, braille},
+        {"an utterance the log has not finished", orca48 + stamp + "SPEECH OUTPUT: 'Three hours at",
+         {"Tavryn, first start frame."}, stamp + "SPEECH OUTPUT: 'Three hours at"},
+        {"an utterance whose first line is written but not its quote", orca48 + stamp + "SPEECH OUTPUT: 'Three\n",
+         {"Tavryn, first start frame."}, stamp + "SPEECH OUTPUT: 'Three\n"},
+        {"no speech at all", braille, {}, braille},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t consumed = 0;
+        EXPECT_EQ(test::spokenIn(c.log, &consumed), c.spoken);
+        EXPECT_EQ(c.log.substr(consumed), c.rest);
+    }
+}
+
+// A text a person sees, as a reader speaks it: its runs of spaces and line breaks are one space.
+std::string spokenForm(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\t';
+        if (space && (out.empty() || out.back() == ' ')) continue;
+        out += space ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+bool says(const std::string& utterance, const std::string& shown) {
+    return !shown.empty() && spokenForm(utterance).find(spokenForm(shown)) != std::string::npos;
+}
+
+// Whether a count and its name are read together, one right after the other in either order,
+// with nothing between them but spaces and punctuation.
+bool saysBeside(const std::string& utterance, const std::string& figure, const std::string& name) {
+    const std::string heard = spokenForm(utterance);
+    const auto apart = [&](std::size_t from, std::size_t to) {
+        return from <= to && heard.substr(from, to - from).find_first_not_of(" ,.:;") == std::string::npos;
+    };
+    for (auto at = heard.find(name); at != std::string::npos; at = heard.find(name, at + 1)) {
+        const auto before = heard.rfind(figure, at);
+        if (before != std::string::npos && apart(before + figure.size(), at)) return true;
+        const auto after = heard.find(figure, at + name.size());
+        if (after != std::string::npos && apart(at + name.size(), after)) return true;
+    }
+    return false;
+}
+
+// One place a person reaches by keyboard in a window, and what a reader must say there.
+struct HeardStep {
+    // Controls reached with Tab, in turn, and pressed with Return.
+    std::vector<std::string> presses;
+    // What the window shows there, each to be heard as it is shown, after its title.
+    std::vector<Sought> shown;
+    // The names of counts, each to be heard beside its figure.
+    std::vector<std::string> counts;
+};
+
+struct HeardCase {
+    const char* window;
+    std::vector<std::string> arguments;
+    bool promised;
+    std::vector<HeardStep> steps;
+};
+
+void PrintTo(const HeardCase& c, std::ostream* out) {
+    *out << c.window;
+}
+
+std::vector<HeardCase> heardCases() {
+    const std::string first = "Tavryn, first start", rhythm = "Tavryn, your rhythm";
+    std::vector<HeardStep> steps;
+    std::optional<OnboardingBeat> before;
+    for (OnboardingBeat beat : kAllOnboardingBeats) {
+        HeardStep step;
+        if (before) step.presses.push_back(primary(*before));
+        step.shown = {{first, "label", std::string(OnboardingBeats::headline(beat))}};
+        const std::string lead = beat == OnboardingBeat::settled
+                                     ? std::string(OnboardingCopy::settledLeadWithoutTray)
+                                     : std::string(OnboardingBeats::lead(beat));
+        if (!lead.empty()) step.shown.push_back({first, "label", lead});
+        steps.push_back(step);
+        before = beat;
+    }
+    return {
+        {"the first start, step by step", {}, false, steps},
+        {"the rhythm window",
+         {"TAVRYN_OBSERVE_ONLY=0"},
+         true,
+         {{{},
+           {{rhythm, "label", "What I\u2019m seeing"}},
+           {"longest run", "switches / hr", "pulls / 10m", "pulls today", "loops today"}}}},
+        {"the settings window", {"--settings"}, true, {{{}, {}, {}}}},
+        {"the nudge's demonstration",
+         {"TAVRYN_DEMO_NUDGE=1", "TAVRYN_OBSERVE_ONLY=0"},
+         true,
+         {{{}, {{"Tavryn quillfen", "label", ""}}, {}}}},
+    };
+}
+
+// The figure shown beside the count of that name: the other text of the count's column.
+std::string figureOf(const AccessibleNode& root, const std::string& name) {
+    const AccessibleNode* column = root.find([&](const AccessibleNode& n) {
+        return n.has("showing") && std::any_of(n.children.begin(), n.children.end(), [&](const AccessibleNode& c) {
+                   return c.name == name;
+               });
+    });
+    if (column == nullptr) return {};
+    for (const AccessibleNode& c : column->children)
+        if (c.name != name && !c.name.empty()) return c.name;
+    return {};
+}
+
+// Orca on the application's desktop, listening before the application starts, as a person who
+// hears the screen has it running before they open anything.
+class HeardThroughOrca : public ReaderDesktopOf<HeardCase> {
+protected:
+    void beforeStart() override {
+        reader_.emplace(env_);
+        if (!reader_->problem().empty()) GTEST_SKIP() << "Orca cannot run here: " << reader_->problem();
+    }
+    void TearDown() override {
+        // The application goes before the reader that listens to it.
+        app_.reset();
+        reader_.reset();
+    }
+
+    std::optional<AccessibleNode> focusNow() {
+        const auto tree = test::readAccessibleTree(app_->pid(), env_);
+        const AccessibleNode* focused =
+            tree ? tree->find([](const auto& n) { return n.has("focused") && n.has("showing") && !n.name.empty(); })
+                 : nullptr;
+        if (focused == nullptr) return std::nullopt;
+        return *focused;
+    }
+    bool key(const std::string& name) {
+        test::ChildProcess tool({"/usr/bin/xdotool", "key", name}, env_);
+        return tool.endsWell();
+    }
+    // A key that moves the focus, and where it landed.
+    std::optional<AccessibleNode> pressMoving(const std::string& name, const std::string& from) {
+        if (!key(name)) return std::nullopt;
+        std::optional<AccessibleNode> at;
+        test::waitUntil([&] { return (at = focusNow()) && at->path != from; });
+        return at && at->path != from ? at : std::nullopt;
+    }
+    std::string heardSince(std::size_t from) {
+        std::string words;
+        const auto& all = reader_->spoken();
+        for (std::size_t i = from; i < all.size(); ++i)
+            words += "  '" + all[i] + "'\n";
+        return words;
+    }
+
+    std::optional<test::ScreenReader> reader_;
+};
+
+TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
+    std::size_t mark = 0;
+    std::string path;
+    bool opened = true;
+    for (const HeardStep& step : GetParam().steps) {
+        for (const std::string& name : step.presses) {
+            auto at = focusNow();
+            for (int tabs = 0; tabs <= 12 && (!at || at->name != name); ++tabs)
+                at = pressMoving("Tab", at ? at->path : path);
+            ASSERT_TRUE(at && at->name == name) << "no way by Tab to \"" << name << "\"";
+            mark = reader_->spoken().size();
+            ASSERT_TRUE(key("Return")) << name;
+        }
+        const auto tree = treeWhere([&](const AccessibleNode& root) {
+            return missing(root, step.shown).empty() && !showing(root).empty();
+        });
+        ASSERT_TRUE(tree) << "the application showed no tree";
+        ASSERT_EQ(missing(*tree, step.shown), "");
+        const AccessibleNode* frame = nullptr;
+        for (const AccessibleNode* n : showing(*tree))
+            if (n->role == "frame" && frame == nullptr) frame = n;
+        ASSERT_NE(frame, nullptr);
+
+        // The title once, when the window opens; then what it shows there, in its own words.
+        std::optional<std::size_t> last;
+        if (opened) {
+            last = reader_->waitToHear([&](const std::string& u) { return says(u, frame->name); }, mark);
+            EXPECT_TRUE(last) << "never heard the title \"" << frame->name << "\"; heard:\n" << heardSince(mark);
+        }
+        for (const Sought& s : step.shown) {
+            std::vector<std::string> texts;
+            for (const AccessibleNode* f : showing(*tree))
+                if (f->role == "frame" && f->name == s.frame)
+                    for (const AccessibleNode* n : showing(*f))
+                        if (n->role == s.role && n->name.rfind(s.name, 0) == 0 && !n->name.empty())
+                            texts.push_back(n->name);
+            for (const std::string& text : texts) {
+                const auto heard = reader_->waitToHear([&](const std::string& u) { return says(u, text); }, mark);
+                EXPECT_TRUE(heard) << "never heard \"" << text << "\"; heard:\n" << heardSince(mark);
+                if (heard) last = std::max(last.value_or(0), *heard);
+            }
+        }
+        for (const std::string& count : step.counts) {
+            const std::string figure = figureOf(*tree, count);
+            ASSERT_FALSE(figure.empty()) << "no figure shown beside \"" << count << "\"";
+            EXPECT_TRUE(reader_->waitToHear(
+                [&](const std::string& u) { return saysBeside(u, figure, count); }, mark))
+                << "never heard \"" << count << "\" beside its " << figure << "; heard:\n" << heardSince(mark);
+        }
+        // Then the control that has the focus, if one has.
+        if (const auto focus = focusNow()) {
+            path = focus->path;
+            const auto heard = reader_->waitToHear(
+                [&](const std::string& u) { return says(u, focus->name); }, last ? *last : mark);
+            EXPECT_TRUE(heard) << "never heard the focus, \"" << focus->name << "\", after the rest; heard:\n"
+                               << heardSince(mark);
+        }
+        if (opened) {
+            const auto& all = reader_->spoken();
+            EXPECT_EQ(std::count_if(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end(),
+                                    [&](const std::string& u) { return says(u, frame->name); }),
+                      1)
+                << "the title more than once; heard:\n" << heardSince(mark);
+        }
+        opened = false;
+    }
+
+    // The first Tab in the window speaks the control it reaches.
+    const std::size_t beforeTab = reader_->spoken().size();
+    const auto at = pressMoving("Tab", path);
+    ASSERT_TRUE(at) << "Tab reached no control";
+    EXPECT_TRUE(
+        reader_->waitToHear([&](const std::string& u) { return says(u, at->name); }, beforeTab))
+        << "Tab to \"" << at->name << "\" was silent; heard:\n" << heardSince(beforeTab);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heard, HeardThroughOrca, ::testing::ValuesIn(heardCases()),
+                         [](const ::testing::TestParamInfo<HeardCase>& info) {
                              std::string name;
                              for (const char* c = info.param.window; *c != '\0'; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
