@@ -13,12 +13,13 @@ set(watchingTests "^(Compositors/MainStoneOnXwayland[.])")
 # Those that spend their time starting programs, dozens of them: the install and uninstall scripts
 # and the checkout's judge, the scripts Claude Code runs, a writer killed thirty times mid-write, the
 # application started and ended over and over, a morning of work lived in seconds, a screen reader's
-# walk through the first start (10 to 30 seconds here) and its walk to a window it then closes (2 to
-# 8 seconds). A loaded machine makes each start
+# walk through the first start (10 to 30 seconds here), its walk to a window it then closes (2 to
+# 8 seconds) and the same walk heard through Orca (about 20). A loaded machine makes each start
 # several times slower: the longest took 45 seconds there, and 63 in the sanitizer build, whose
 # programs start slower still.
 string(CONCAT programTests "^(Install[.]|ClaudeFaceInstaller[.]|Journals[.]|LaunchAgent[.]|HostileHome[.]|"
-    "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|DesktopAppearanceOnKde[.]|Windows/ScreenReaderDesktop[.]|Windows/ReaderAfterClosing[.]|"
+    "Main[.]|RenderRun[.]|DesktopLook[.](TheSettings|AnOpen)|DesktopAppearanceOnKde[.]|Windows/ScreenReaderDesktop[.]|"
+    "Windows/ReaderAfterClosing[.]|Heard/HeardThroughOrca[.]|"
     "Screens/WindowChromeOnAScreen[.]|Screens/PopoverOnAScreen[.])")
 # Both are labelled "desktop": scripts/test-under-load.sh --desktop runs them on a busy two-core machine.
 foreach(test IN LISTS quillfen_platform_tests_TESTS quillfen_app_tests_TESTS quillfen_desktop_tests_TESTS)

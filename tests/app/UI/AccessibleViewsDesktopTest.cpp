@@ -996,7 +996,8 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
                             texts.push_back(n->name);
             for (const std::string& text : texts) {
                 const auto heard = reader_->waitToHear([&](const std::string& u) { return says(u, text); }, mark);
-                EXPECT_TRUE(heard) << "never heard \"" << text << "\"; heard:\n" << heardSince(mark);
+                // A step not heard stops the walk: each later one would wait its whole patience out.
+                ASSERT_TRUE(heard) << "never heard \"" << text << "\"; heard:\n" << heardSince(mark);
                 if (heard) last = std::max(last.value_or(0), *heard);
             }
         }
