@@ -57,6 +57,16 @@ void gatherProcessesBelow(pid_t pid, std::set<pid_t>& found) {
     }
 }
 
+// `text` as a Python string literal.
+std::string pythonString(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
 bool listensAtSocket(const fs::path& socket) {
     std::error_code error;
     return fs::is_socket(socket, error);
@@ -161,10 +171,24 @@ ScreenReader::ScreenReader(const std::map<std::string, std::string>& session) {
                    readFile(dir_.path() / "speech-log/speech-dispatcher.log").substr(0, 2000);
         return;
     }
+    // Orca writes its debug log through a buffer it never flushes, so the last things it said
+    // before falling quiet stay unwritten until it ends. Python, asked to start with this, opens
+    // that one file a line at a time.
+    const fs::path log = dir_.path() / "orca.log";
+    fs::create_directories(dir_.path() / "python");
+    writeFile(dir_.path() / "python/sitecustomize.py",
+              "import builtins\n"
+              "_open = builtins.open\n"
+              "def _opened(file, mode='r', buffering=-1, *rest, **named):\n"
+              "    if file == " + pythonString(log.string()) + " and buffering == -1 and 'b' not in mode:\n"
+              "        buffering = 1\n"
+              "    return _open(file, mode, buffering, *rest, **named)\n"
+              "builtins.open = _opened\n");
+    environment["PYTHONPATH"] = (dir_.path() / "python").string();
     // Key echo off: what is compared is what the application has Orca say, not the keys' names.
     orca_.emplace(std::vector<std::string>{"/usr/bin/orca", "--user-prefs", (dir_.path() / "orca").string(),
                                            "--disable", "key-echo", "--debug-file",
-                                           (dir_.path() / "orca.log").string()},
+                                           log.string()},
                   environment);
     // Orca says it is on once it listens.
     waitUntil([&] { return !spoken().empty() || !orca_->running(); }, kReaderStart);

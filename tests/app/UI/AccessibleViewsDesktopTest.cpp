@@ -19,6 +19,7 @@
 #include "Log/FileLogStore.h"
 #include "Log/SignalLog.h"
 #include "Onboarding/OnboardingFlow.h"
+#include "Promise/PromiseCatalog.h"
 #include "Support/Iso8601.h"
 #include "UI/AccessibleViews.h"
 #include "UI/DayRhythmStrip.h"
@@ -876,8 +877,15 @@ std::vector<HeardCase> heardCases() {
     std::optional<OnboardingBeat> before;
     for (OnboardingBeat beat : kAllOnboardingBeats) {
         HeardStep step;
+        // The note is kept once it has a day and a move.
+        if (before == OnboardingBeat::promise)
+            step.presses = {std::string(PromiseCatalog::dayPresets[0]), std::string(PromiseCatalog::movePresets[0].phrase)};
         if (before) step.presses.push_back(primary(*before));
-        step.shown = {{first, "label", std::string(OnboardingBeats::headline(beat))}};
+        // A step without a headline is named by the line above where one would stand.
+        const std::string_view headline = OnboardingBeats::headline(beat);
+        step.shown = {{first, "label", std::string(headline.empty() ? OnboardingBeats::eyebrow(beat) : headline)}};
+        // The moment the step gives, in quotes.
+        if (beat == OnboardingBeat::oneMoment) step.shown.push_back({first, "label", "\u201C"});
         const std::string lead = beat == OnboardingBeat::settled
                                      ? std::string(OnboardingCopy::settledLeadWithoutTray)
                                      : std::string(OnboardingBeats::lead(beat));
@@ -888,11 +896,13 @@ std::vector<HeardCase> heardCases() {
     return {
         {"the first start, step by step", {}, false, steps},
         {"the rhythm window",
+         {},
+         true,
+         {{{}, {{rhythm, "label", "your rhythm"}}, {"longest run", "switches / hr", "pulls / 10m", "pulls today", "loops today"}}}},
+        {"the rhythm window, while it may speak",
          {"TAVRYN_OBSERVE_ONLY=0"},
          true,
-         {{{},
-           {{rhythm, "label", "What I\u2019m seeing"}},
-           {"longest run", "switches / hr", "pulls / 10m", "pulls today", "loops today"}}}},
+         {{{}, {{rhythm, "label", "What I\u2019m seeing"}}, {}}}},
         {"the settings window", {"--settings"}, true, {{{}, {}, {}}}},
         {"the nudge's demonstration",
          {"TAVRYN_DEMO_NUDGE=1", "TAVRYN_OBSERVE_ONLY=0"},
@@ -901,17 +911,15 @@ std::vector<HeardCase> heardCases() {
     };
 }
 
-// The figure shown beside the count of that name: the other text of the count's column.
+// The figure shown beside the count of that name. A count and its name are one text to a reader,
+// the figure first: what stands before the name.
 std::string figureOf(const AccessibleNode& root, const std::string& name) {
-    const AccessibleNode* column = root.find([&](const AccessibleNode& n) {
-        return n.has("showing") && std::any_of(n.children.begin(), n.children.end(), [&](const AccessibleNode& c) {
-                   return c.name == name;
-               });
+    const std::string ending = " " + name;
+    const AccessibleNode* count = root.find([&](const AccessibleNode& n) {
+        return n.has("showing") && n.name.size() > ending.size() &&
+               n.name.compare(n.name.size() - ending.size(), ending.size(), ending) == 0;
     });
-    if (column == nullptr) return {};
-    for (const AccessibleNode& c : column->children)
-        if (c.name != name && !c.name.empty()) return c.name;
-    return {};
+    return count != nullptr ? count->name.substr(0, count->name.size() - ending.size()) : std::string();
 }
 
 // Orca on the application's desktop, listening before the application starts, as a person who
@@ -964,10 +972,16 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
     bool opened = true;
     for (const HeardStep& step : GetParam().steps) {
         for (const std::string& name : step.presses) {
+            // Round the window once at most: Tab comes back to where it started.
             auto at = focusNow();
-            for (int tabs = 0; tabs <= 12 && (!at || at->name != name); ++tabs)
-                at = pressMoving("Tab", at ? at->path : path);
-            ASSERT_TRUE(at && at->name == name) << "no way by Tab to \"" << name << "\"";
+            if (!at) at = pressMoving("Tab", path);
+            std::set<std::string> passed;
+            std::string names;
+            for (int tabs = 0; at && at->name != name && passed.insert(at->path).second && tabs < 60; ++tabs) {
+                names += " \"" + at->name + "\"";
+                at = pressMoving("Tab", at->path);
+            }
+            ASSERT_TRUE(at && at->name == name) << "no way by Tab to \"" << name << "\", only to" << names;
             mark = reader_->spoken().size();
             ASSERT_TRUE(key("Return")) << name;
         }
