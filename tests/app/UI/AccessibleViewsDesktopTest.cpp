@@ -1030,6 +1030,13 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
             EXPECT_TRUE(heard) << "never heard the focus, \"" << focus->name << "\", after the rest; heard:\n"
                                << heardSince(mark);
         }
+        // A part that only lays others out is passed over: its kind alone tells a listener nothing.
+        const std::set<std::string> kinds{"layered pane", "panel", "filler", "section", "scroll pane", "unknown"};
+        for (std::size_t i = mark; i < reader_->spoken().size(); ++i) {
+            const std::string heard = spokenForm(reader_->spoken()[i]);
+            if (const std::string kind = heard.substr(0, heard.find_last_not_of(". ") + 1); kinds.count(kind) != 0)
+                ADD_FAILURE() << "a part with no name was spoken as a \"" << kind << "\"; heard:\n" << heardSince(mark);
+        }
         if (opened) {
             const auto& all = reader_->spoken();
             EXPECT_EQ(std::count_if(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end(),
