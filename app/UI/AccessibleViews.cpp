@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -358,6 +359,53 @@ private:
     QString plainText() const override { return wholeOf(*widget()); }
 };
 
+// A view that scrolls is named only while it holds the focus: a reader then speaks it as the stop
+// it is, and passes over it, as a part that only lays others out, while the focus is on a control
+// inside it, rather than speaking its name and every text in it again with each control.
+class ScrollViewAccessible final : public QAccessibleWidget {
+public:
+    explicit ScrollViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {
+        widget->installEventFilter(new FocusTold(widget));
+    }
+    QString text(QAccessible::Text kind) const override {
+        if ((kind == QAccessible::Name || kind == QAccessible::Description) && !widget()->hasFocus()) return {};
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    class FocusTold final : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+                QAccessibleEvent changed(watched, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&changed);
+            }
+            return false;
+        }
+    };
+};
+
+// A stack of pages, each a child in its place, in a part that only lays them out, which a reader
+// passes over. Qt's account is a layered pane, which a reader speaks by its kind alone.
+class PageStackAccessible final : public QAccessibleWidget {
+public:
+    explicit PageStackAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+    int childCount() const override { return stack().count(); }
+    QAccessibleInterface* child(int index) const override {
+        QWidget* page = stack().widget(index);
+        return page != nullptr ? QAccessible::queryAccessibleInterface(page) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() != nullptr && child->object()->isWidgetType()
+                   ? stack().indexOf(static_cast<QWidget*>(child->object()))
+                   : -1;
+    }
+
+private:
+    QStackedWidget& stack() const { return *static_cast<QStackedWidget*>(widget()); }
+};
+
 template <typename View>
 bool is(const QString& className) {
     return className == QLatin1String(View::staticMetaObject.className());
@@ -388,7 +436,8 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
     // scrolls. Qt's account is a client area, a filler, which a reader passes over in silence.
     if (className == QLatin1String("QScrollArea") && (widget->objectName() == QLatin1String("scroll") ||
                                                       widget->objectName() == QLatin1String("windowScroll")))
-        return new QAccessibleWidget(widget, QAccessible::Grouping);
+        return new ScrollViewAccessible(widget);
+    if (className == QLatin1String("QStackedWidget")) return new PageStackAccessible(widget);
     // Reached only when nothing more particular spoke for the widget.
     if (className == QLatin1String("QWidget")) return new PlainWidgetAccessible(widget);
     return nullptr;
