@@ -416,7 +416,7 @@ std::vector<WindowCase> windowCases() {
             {first, "image", "step 1 of 7"},
             {first, "panel", "This one found its shape here.", "It will stay the same on this computer."},
             // The window scrolls on this small screen, and still opens on the step's first button.
-            {first, "panel", first}},
+            {first, "scroll bar", ""}},
            {{first, "step 1 of 7. This one found its shape here.. It will stay the same"}},
            primary(Beat::recognition)},
           {{primary(Beat::recognition), primary(Beat::reading), primary(Beat::workSources)},
