@@ -177,10 +177,12 @@ ScreenReader::ScreenReader(const std::map<std::string, std::string>& session) {
     const fs::path log = dir_.path() / "orca.log";
     fs::create_directories(dir_.path() / "python");
     writeFile(dir_.path() / "python/sitecustomize.py",
-              "import builtins\n"
+              "import builtins, os\n"
               "_open = builtins.open\n"
               "def _opened(file, mode='r', buffering=-1, *rest, **named):\n"
-              "    if file == " + pythonString(log.string()) + " and buffering == -1 and 'b' not in mode:\n"
+              "    named_so = isinstance(file, (str, bytes, os.PathLike)) and os.fsdecode(file) == " +
+                  pythonString(log.string()) + "\n"
+              "    if named_so and buffering == -1 and 'b' not in mode:\n"
               "        buffering = 1\n"
               "    return _open(file, mode, buffering, *rest, **named)\n"
               "builtins.open = _opened\n");
