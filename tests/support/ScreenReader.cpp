@@ -74,6 +74,21 @@ bool listensAtSocket(const fs::path& socket) {
 
 }  // namespace
 
+std::filesystem::path writeLineByLine(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    fs::create_directories(folder);
+    writeFile(folder / "sitecustomize.py",
+              "import builtins, os\n"
+              "_open = builtins.open\n"
+              "def _opened(file, mode='r', buffering=-1, *rest, **named):\n"
+              "    named_so = isinstance(file, (str, bytes, os.PathLike)) and os.fsdecode(file) == " +
+                  pythonString(file.string()) + "\n"
+              "    if named_so and buffering == -1 and 'b' not in mode:\n"
+              "        buffering = 1\n"
+              "    return _open(file, mode, buffering, *rest, **named)\n"
+              "builtins.open = _opened\n");
+    return folder;
+}
+
 std::vector<std::string> spokenIn(std::string_view log, std::size_t* consumed) {
     std::vector<std::string> spoken;
     std::size_t done = 0;
@@ -172,21 +187,9 @@ ScreenReader::ScreenReader(const std::map<std::string, std::string>& session) {
         return;
     }
     // Orca writes its debug log through a buffer it never flushes, so the last things it said
-    // before falling quiet stay unwritten until it ends. Python, asked to start with this, opens
-    // that one file a line at a time.
+    // before falling quiet stay unwritten until it ends.
     const fs::path log = dir_.path() / "orca.log";
-    fs::create_directories(dir_.path() / "python");
-    writeFile(dir_.path() / "python/sitecustomize.py",
-              "import builtins, os\n"
-              "_open = builtins.open\n"
-              "def _opened(file, mode='r', buffering=-1, *rest, **named):\n"
-              "    named_so = isinstance(file, (str, bytes, os.PathLike)) and os.fsdecode(file) == " +
-                  pythonString(log.string()) + "\n"
-              "    if named_so and buffering == -1 and 'b' not in mode:\n"
-              "        buffering = 1\n"
-              "    return _open(file, mode, buffering, *rest, **named)\n"
-              "builtins.open = _opened\n");
-    environment["PYTHONPATH"] = (dir_.path() / "python").string();
+    environment["PYTHONPATH"] = writeLineByLine(dir_.path() / "python", log).string();
     // Key echo off: what is compared is what the application has Orca say, not the keys' names.
     orca_.emplace(std::vector<std::string>{"/usr/bin/orca", "--user-prefs", (dir_.path() / "orca").string(),
                                            "--disable", "key-echo", "--debug-file",

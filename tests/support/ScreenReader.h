@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +21,11 @@ namespace quillfen::test {
 // `consumed` is how much of it was read, up to the end of the last whole utterance, so that a
 // log still being written is read on from there.
 std::vector<std::string> spokenIn(std::string_view log, std::size_t* consumed = nullptr);
+
+// Writes into `folder` what has Python, started with `folder` on PYTHONPATH, write `file` a line at
+// a time when it opens it as text, as it does a terminal; every other file as it would. Returns
+// `folder`.
+std::filesystem::path writeLineByLine(const std::filesystem::path& folder, const std::filesystem::path& file);
 
 // Orca, the desktop's screen reader, on a session's accessibility bus, as a person who cannot see
 // runs it: its own home and settings, speech-dispatcher speaking through its dummy module into a

@@ -817,6 +817,39 @@ TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStill
     }
 }
 
+TEST(ScreenReaderLog, PythonWritesOrcasLogALineAtATimeWhateverNamesItAndEveryOtherFileAsItWould) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 here";
+    struct Case {
+        const char* what;
+        // How the log is opened, its name in sys.argv[1].
+        const char* opening;
+    };
+    const Case cases[]{
+        {"named as text", "open(sys.argv[1], 'w')"},
+        {"named as a path, with an encoding", "open(pathlib.Path(sys.argv[1]), 'w', encoding='utf-8')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto log = dir.path() / "orca.log", other = dir.path() / "other.log";
+        const auto python = test::writeLineByLine(dir.path() / "python", log);
+        // Each file is written, then Python waits with both open until it is ended.
+        const std::string script = std::string("import pathlib, signal, sys\n"
+                                                "other = open(sys.argv[2], 'w')\n"
+                                                "other.write('kept\\n')\n"
+                                                "log = ") +
+                                    c.opening + "\nlog.write('heard\\n')\nsignal.pause()\n";
+        test::ChildProcess writer({"/usr/bin/python3", "-c", script, log.string(), other.string()},
+                                  {{"PYTHONPATH", python.string()}});
+        const auto written = [](const std::filesystem::path& file) {
+            return std::filesystem::exists(file) ? test::readFile(file) : std::string();
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return written(log) == "heard\n"; })) << written(log);
+        // The other file's line, written first, is still in Python's buffer.
+        EXPECT_EQ(written(other), "");
+    }
+}
+
 // A text a person sees, as a reader speaks it: its runs of spaces and line breaks are one space.
 std::string spokenForm(const std::string& text) {
     std::string out;
