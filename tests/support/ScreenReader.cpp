@@ -67,6 +67,15 @@ std::string pythonString(const std::string& text) {
     return quoted + "'";
 }
 
+// Whether process `pid` is there and has not ended: neither gone nor a zombie waiting to be reaped.
+bool stillRuns(pid_t pid) {
+    const std::string stat = readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+    // The state follows the command's closing parenthesis.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    return stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
 bool listensAtSocket(const fs::path& socket) {
     std::error_code error;
     return fs::is_socket(socket, error);
@@ -213,9 +222,11 @@ void ScreenReader::endAll() {
     orca_.reset();
     speech_.reset();
     // What they started and left behind (the dummy module's players) is ended too; those are
-    // not this process's children, so the system reaps them.
+    // not this process's children, so the system reaps them when it will: the test goes on once
+    // none of them runs.
     for (pid_t pid : below)
         kill(pid, SIGKILL);
+    waitUntil([&] { return std::none_of(below.begin(), below.end(), stillRuns); });
     sound_.reset();
 }
 
