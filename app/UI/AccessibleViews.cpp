@@ -368,7 +368,8 @@ public:
         widget->installEventFilter(new FocusTold(widget));
     }
     QString text(QAccessible::Text kind) const override {
-        if ((kind == QAccessible::Name || kind == QAccessible::Description) && !widget()->hasFocus()) return {};
+        if ((kind == QAccessible::Name || kind == QAccessible::Description) && !widget()->hasFocus())
+            return {};
         return QAccessibleWidget::text(kind);
     }
 

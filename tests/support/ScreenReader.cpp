@@ -33,9 +33,11 @@ const std::regex& utteranceEnd() {
 
 // Where the closing quote of an utterance stands in `text`, its start's quote left out.
 std::optional<std::size_t> closingQuote(const std::string& text) {
-    for (std::size_t quote = text.find('\''); quote != std::string::npos; quote = text.find('\'', quote + 1)) {
+    for (std::size_t quote = text.find('\''); quote != std::string::npos;
+         quote = text.find('\'', quote + 1)) {
         const auto lineEnd = text.find('\n', quote);
-        const std::string rest = text.substr(quote, lineEnd == std::string::npos ? std::string::npos : lineEnd - quote);
+        const std::string rest =
+            text.substr(quote, lineEnd == std::string::npos ? std::string::npos : lineEnd - quote);
         if (std::regex_match(rest, utteranceEnd())) return quote;
     }
     return std::nullopt;
@@ -83,18 +85,20 @@ bool listensAtSocket(const fs::path& socket) {
 
 }  // namespace
 
-std::filesystem::path writeLineByLine(const std::filesystem::path& folder, const std::filesystem::path& file) {
+std::filesystem::path writeLineByLine(const std::filesystem::path& folder,
+                                      const std::filesystem::path& file) {
     fs::create_directories(folder);
     writeFile(folder / "sitecustomize.py",
               "import builtins, os\n"
               "_open = builtins.open\n"
               "def _opened(file, mode='r', buffering=-1, *rest, **named):\n"
               "    named_so = isinstance(file, (str, bytes, os.PathLike)) and os.fsdecode(file) == " +
-                  pythonString(file.string()) + "\n"
-              "    if named_so and buffering == -1 and 'b' not in mode:\n"
-              "        buffering = 1\n"
-              "    return _open(file, mode, buffering, *rest, **named)\n"
-              "builtins.open = _opened\n");
+                  pythonString(file.string()) +
+                  "\n"
+                  "    if named_so and buffering == -1 and 'b' not in mode:\n"
+                  "        buffering = 1\n"
+                  "    return _open(file, mode, buffering, *rest, **named)\n"
+                  "builtins.open = _opened\n");
     return folder;
 }
 
@@ -166,29 +170,30 @@ ScreenReader::ScreenReader(const std::map<std::string, std::string>& session) {
 
     sound_.emplace();
     const fs::path socket = runtime / "speech-dispatcher/speechd.sock";
-    std::map<std::string, std::string> environment{{"HOME", home.string()},
-                                                   {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                                   {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                                   {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                                   {"XDG_RUNTIME_DIR", runtime.string()},
-                                                   {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
-                                                   {"XDG_CONFIG_DIRS", "/etc/xdg"},
-                                                   {"PULSE_SERVER", sound_->address()},
-                                                   {"SPEECHD_ADDRESS", "unix_socket:" + socket.string()},
-                                                   {"GSETTINGS_BACKEND", "memory"},
-                                                   {"PATH", (dir_.path() / "bin").string() + ":/usr/bin:/bin"},
-                                                   {"LANG", "C.UTF-8"},
-                                                   {"LC_ALL", "C.UTF-8"},
-                                                   {"LANGUAGE", ""}};
+    std::map<std::string, std::string> environment{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local/share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
+        {"XDG_CONFIG_DIRS", "/etc/xdg"},
+        {"PULSE_SERVER", sound_->address()},
+        {"SPEECHD_ADDRESS", "unix_socket:" + socket.string()},
+        {"GSETTINGS_BACKEND", "memory"},
+        {"PATH", (dir_.path() / "bin").string() + ":/usr/bin:/bin"},
+        {"LANG", "C.UTF-8"},
+        {"LC_ALL", "C.UTF-8"},
+        {"LANGUAGE", ""}};
     for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
         if (session.count(name) != 0) environment[name] = session.at(name);
 
-    speech_.emplace(std::vector<std::string>{"/usr/bin/speech-dispatcher", "--run-single", "--timeout", "0",
-                                             "--communication-method", "unix_socket", "--socket-path",
-                                             socket.string(), "--config-dir",
-                                             (home / ".config/speech-dispatcher").string(), "--log-dir",
-                                             (dir_.path() / "speech-log").string()},
-                    environment);
+    speech_.emplace(
+        std::vector<std::string>{"/usr/bin/speech-dispatcher", "--run-single", "--timeout", "0",
+                                 "--communication-method", "unix_socket", "--socket-path", socket.string(),
+                                 "--config-dir", (home / ".config/speech-dispatcher").string(), "--log-dir",
+                                 (dir_.path() / "speech-log").string()},
+        environment);
     waitUntil([&] { return listensAtSocket(socket) || !speech_->running(); }, kReaderStart);
     if (!listensAtSocket(socket)) {
         problem_ = "speech-dispatcher with its dummy module did not start: " +
@@ -201,8 +206,7 @@ ScreenReader::ScreenReader(const std::map<std::string, std::string>& session) {
     environment["PYTHONPATH"] = writeLineByLine(dir_.path() / "python", log).string();
     // Key echo off: what is compared is what the application has Orca say, not the keys' names.
     orca_.emplace(std::vector<std::string>{"/usr/bin/orca", "--user-prefs", (dir_.path() / "orca").string(),
-                                           "--disable", "key-echo", "--debug-file",
-                                           log.string()},
+                                           "--disable", "key-echo", "--debug-file", log.string()},
                   environment);
     // Orca says it is on once it listens.
     waitUntil([&] { return !spoken().empty() || !orca_->running(); }, kReaderStart);
@@ -237,7 +241,8 @@ const std::vector<std::string>& ScreenReader::spoken() {
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kLogLimit);
         std::string more(size > log_.size() ? size - log_.size() : 0, '\0');
-        const ssize_t got = more.empty() ? 0 : pread(fd, more.data(), more.size(), static_cast<off_t>(log_.size()));
+        const ssize_t got =
+            more.empty() ? 0 : pread(fd, more.data(), more.size(), static_cast<off_t>(log_.size()));
         if (got > 0) log_.append(more, 0, static_cast<std::size_t>(got));
     }
     ::close(fd);

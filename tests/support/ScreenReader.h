@@ -47,8 +47,7 @@ public:
     // Waits until an utterance from index `from` on satisfies `heard`; its index, or nothing when
     // none did in time.
     std::optional<std::size_t> waitToHear(const std::function<bool(const std::string&)>& heard,
-                                          std::size_t from,
-                                          std::chrono::milliseconds timeout = kPatience);
+                                          std::size_t from, std::chrono::milliseconds timeout = kPatience);
     // The last lines of its log, to show where a wait ran out.
     std::string tail(std::size_t lines = 40);
 

@@ -771,7 +771,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, ScreenReaderDesktop, ::testing::ValuesIn(windo
                              return name;
                          });
 
-
 TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStillBeingWritten) {
     struct Case {
         const char* what;
@@ -781,7 +780,8 @@ TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStill
         std::string rest;
     };
     const std::string stamp = "18:58:15.075083 - ";
-    const std::string orca48 = stamp + "SPEECH OUTPUT: 'Tavryn, first start frame.' {'family': {'name': 'x'}}\n";
+    const std::string orca48 =
+        stamp + "SPEECH OUTPUT: 'Tavryn, first start frame.' {'family': {'name': 'x'}}\n";
     const std::string braille = stamp + "BRAILLE: Line 0\n";
     const Case cases[]{
         {"Orca 43: the voice right after the quote",
@@ -789,7 +789,8 @@ TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStill
          {"Screen reader on."},
          braille},
         {"Orca 48: the voice after a space, another voice named",
-         orca48 + stamp + "SPEECH OUTPUT: 'That boundary works for me button.' voice=uppercase {'rate': 50}\n",
+         orca48 + stamp +
+             "SPEECH OUTPUT: 'That boundary works for me button.' voice=uppercase {'rate': 50}\n",
          {"Tavryn, first start frame.", "That boundary works for me button."},
          ""},
         {"an apostrophe inside, and an utterance with no voice",
@@ -797,16 +798,22 @@ TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStill
          {"Today's rhythm: 2 runs", "tab"},
          ""},
         {"an utterance of two lines, indented or not",
-         stamp + "SPEECH OUTPUT: 'When may it interrupt?\n" + std::string(18, ' ') + "Rare, but kind.'{}\n" + stamp +
-             "SPEECH OUTPUT: 'one\ntwo' {}\n",
+         stamp + "SPEECH OUTPUT: 'When may it interrupt?\n" + std::string(18, ' ') + "Rare, but kind.'{}\n" +
+             stamp + "SPEECH OUTPUT: 'one\ntwo' {}\n",
          {"When may it interrupt?\nRare, but kind.", "one\ntwo"},
          ""},
         {"an utterance cut off by the next stamped line ends at its last quote",
-         stamp + "SPEECH OUTPUT: 'Three 'hours' at\n" + braille, {"Three 'hours"}, braille},
-        {"an utterance the log has not finished", orca48 + stamp + "SPEECH OUTPUT: 'Three hours at",
-         {"Tavryn, first start frame."}, stamp + "SPEECH OUTPUT: 'Three hours at"},
-        {"an utterance whose first line is written but not its quote", orca48 + stamp + "SPEECH OUTPUT: 'Three\n",
-         {"Tavryn, first start frame."}, stamp + "SPEECH OUTPUT: 'Three\n"},
+         stamp + "SPEECH OUTPUT: 'Three 'hours' at\n" + braille,
+         {"Three 'hours"},
+         braille},
+        {"an utterance the log has not finished",
+         orca48 + stamp + "SPEECH OUTPUT: 'Three hours at",
+         {"Tavryn, first start frame."},
+         stamp + "SPEECH OUTPUT: 'Three hours at"},
+        {"an utterance whose first line is written but not its quote",
+         orca48 + stamp + "SPEECH OUTPUT: 'Three\n",
+         {"Tavryn, first start frame."},
+         stamp + "SPEECH OUTPUT: 'Three\n"},
         {"no speech at all", braille, {}, braille},
     };
     for (const Case& c : cases) {
@@ -834,11 +841,12 @@ TEST(ScreenReaderLog, PythonWritesOrcasLogALineAtATimeWhateverNamesItAndEveryOth
         const auto log = dir.path() / "orca.log", other = dir.path() / "other.log";
         const auto python = test::writeLineByLine(dir.path() / "python", log);
         // Each file is written, then Python waits with both open until it is ended.
-        const std::string script = std::string("import pathlib, signal, sys\n"
-                                                "other = open(sys.argv[2], 'w')\n"
-                                                "other.write('kept\\n')\n"
-                                                "log = ") +
-                                    c.opening + "\nlog.write('heard\\n')\nsignal.pause()\n";
+        const std::string script = std::string(
+                                       "import pathlib, signal, sys\n"
+                                       "other = open(sys.argv[2], 'w')\n"
+                                       "other.write('kept\\n')\n"
+                                       "log = ") +
+                                   c.opening + "\nlog.write('heard\\n')\nsignal.pause()\n";
         test::ChildProcess writer({"/usr/bin/python3", "-c", script, log.string(), other.string()},
                                   {{"PYTHONPATH", python.string()}});
         const auto written = [](const std::filesystem::path& file) {
@@ -912,11 +920,13 @@ std::vector<HeardCase> heardCases() {
         HeardStep step;
         // The note is kept once it has a day and a move.
         if (before == OnboardingBeat::promise)
-            step.presses = {std::string(PromiseCatalog::dayPresets[0]), std::string(PromiseCatalog::movePresets[0].phrase)};
+            step.presses = {std::string(PromiseCatalog::dayPresets[0]),
+                            std::string(PromiseCatalog::movePresets[0].phrase)};
         if (before) step.presses.push_back(primary(*before));
         // A step without a headline is named by the line above where one would stand.
         const std::string_view headline = OnboardingBeats::headline(beat);
-        step.shown = {{first, "label", std::string(headline.empty() ? OnboardingBeats::eyebrow(beat) : headline)}};
+        step.shown = {
+            {first, "label", std::string(headline.empty() ? OnboardingBeats::eyebrow(beat) : headline)}};
         // The moment the step gives, in quotes.
         if (beat == OnboardingBeat::oneMoment) step.shown.push_back({first, "label", "\u201C"});
         const std::string lead = beat == OnboardingBeat::settled
@@ -931,7 +941,9 @@ std::vector<HeardCase> heardCases() {
         {"the rhythm window",
          {},
          true,
-         {{{}, {{rhythm, "label", "your rhythm"}}, {"longest run", "switches / hr", "pulls / 10m", "pulls today", "loops today"}}}},
+         {{{},
+           {{rhythm, "label", "your rhythm"}},
+           {"longest run", "switches / hr", "pulls / 10m", "pulls today", "loops today"}}}},
         {"the rhythm window, while it may speak",
          {"TAVRYN_OBSERVE_ONLY=0"},
          true,
@@ -971,9 +983,10 @@ protected:
 
     std::optional<AccessibleNode> focusNow() {
         const auto tree = test::readAccessibleTree(app_->pid(), env_);
-        const AccessibleNode* focused =
-            tree ? tree->find([](const auto& n) { return n.has("focused") && n.has("showing") && !n.name.empty(); })
-                 : nullptr;
+        const AccessibleNode* focused = tree ? tree->find([](const auto& n) {
+            return n.has("focused") && n.has("showing") && !n.name.empty();
+        })
+                                             : nullptr;
         if (focused == nullptr) return std::nullopt;
         return *focused;
     }
@@ -1010,7 +1023,8 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
             if (!at) at = pressMoving("Tab", path);
             std::set<std::string> passed;
             std::string names;
-            for (int tabs = 0; at && at->name != name && passed.insert(at->path).second && tabs < 60; ++tabs) {
+            for (int tabs = 0; at && at->name != name && passed.insert(at->path).second && tabs < 60;
+                 ++tabs) {
                 names += " \"" + at->name + "\"";
                 at = pressMoving("Tab", at->path);
             }
@@ -1032,7 +1046,8 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
         std::optional<std::size_t> last;
         if (opened) {
             last = reader_->waitToHear([&](const std::string& u) { return says(u, frame->name); }, mark);
-            EXPECT_TRUE(last) << "never heard the title \"" << frame->name << "\"; heard:\n" << heardSince(mark);
+            EXPECT_TRUE(last) << "never heard the title \"" << frame->name << "\"; heard:\n"
+                              << heardSince(mark);
         }
         for (const Sought& s : step.shown) {
             std::vector<std::string> texts;
@@ -1042,7 +1057,8 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
                         if (n->role == s.role && n->name.rfind(s.name, 0) == 0 && !n->name.empty())
                             texts.push_back(n->name);
             for (const std::string& text : texts) {
-                const auto heard = reader_->waitToHear([&](const std::string& u) { return says(u, text); }, mark);
+                const auto heard =
+                    reader_->waitToHear([&](const std::string& u) { return says(u, text); }, mark);
                 // A step not heard stops the walk: each later one would wait its whole patience out.
                 ASSERT_TRUE(heard) << "never heard \"" << text << "\"; heard:\n" << heardSince(mark);
                 if (heard) last = std::max(last.value_or(0), *heard);
@@ -1051,31 +1067,36 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
         for (const std::string& count : step.counts) {
             const std::string figure = figureOf(*tree, count);
             ASSERT_FALSE(figure.empty()) << "no figure shown beside \"" << count << "\"";
-            EXPECT_TRUE(reader_->waitToHear(
-                [&](const std::string& u) { return saysBeside(u, figure, count); }, mark))
-                << "never heard \"" << count << "\" beside its " << figure << "; heard:\n" << heardSince(mark);
+            EXPECT_TRUE(
+                reader_->waitToHear([&](const std::string& u) { return saysBeside(u, figure, count); }, mark))
+                << "never heard \"" << count << "\" beside its " << figure << "; heard:\n"
+                << heardSince(mark);
         }
         // Then the control that has the focus, if one has.
         if (const auto focus = focusNow()) {
             path = focus->path;
-            const auto heard = reader_->waitToHear(
-                [&](const std::string& u) { return says(u, focus->name); }, last ? *last : mark);
+            const auto heard = reader_->waitToHear([&](const std::string& u) { return says(u, focus->name); },
+                                                   last ? *last : mark);
             EXPECT_TRUE(heard) << "never heard the focus, \"" << focus->name << "\", after the rest; heard:\n"
                                << heardSince(mark);
         }
         // A part that only lays others out is passed over: its kind alone tells a listener nothing.
-        const std::set<std::string> kinds{"layered pane", "panel", "filler", "section", "scroll pane", "unknown"};
+        const std::set<std::string> kinds{"layered pane", "panel",       "filler",
+                                          "section",      "scroll pane", "unknown"};
         for (std::size_t i = mark; i < reader_->spoken().size(); ++i) {
             const std::string heard = spokenForm(reader_->spoken()[i]);
-            if (const std::string kind = heard.substr(0, heard.find_last_not_of(". ") + 1); kinds.count(kind) != 0)
-                ADD_FAILURE() << "a part with no name was spoken as a \"" << kind << "\"; heard:\n" << heardSince(mark);
+            if (const std::string kind = heard.substr(0, heard.find_last_not_of(". ") + 1);
+                kinds.count(kind) != 0)
+                ADD_FAILURE() << "a part with no name was spoken as a \"" << kind << "\"; heard:\n"
+                              << heardSince(mark);
         }
         if (opened) {
             const auto& all = reader_->spoken();
             EXPECT_EQ(std::count_if(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end(),
                                     [&](const std::string& u) { return says(u, frame->name); }),
                       1)
-                << "the title more than once; heard:\n" << heardSince(mark);
+                << "the title more than once; heard:\n"
+                << heardSince(mark);
         }
         opened = false;
     }
@@ -1084,9 +1105,9 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
     const std::size_t beforeTab = reader_->spoken().size();
     const auto at = pressMoving("Tab", path);
     ASSERT_TRUE(at) << "Tab reached no control";
-    EXPECT_TRUE(
-        reader_->waitToHear([&](const std::string& u) { return says(u, at->name); }, beforeTab))
-        << "Tab to \"" << at->name << "\" was silent; heard:\n" << heardSince(beforeTab);
+    EXPECT_TRUE(reader_->waitToHear([&](const std::string& u) { return says(u, at->name); }, beforeTab))
+        << "Tab to \"" << at->name << "\" was silent; heard:\n"
+        << heardSince(beforeTab);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heard, HeardThroughOrca, ::testing::ValuesIn(heardCases()),
