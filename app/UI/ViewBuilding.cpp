@@ -120,12 +120,10 @@ QScrollArea* scrollArea(QWidget* content, const QColor& background) {
     scroll->setFocusPolicy(Qt::NoFocus);
     QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int, int most) {
         scroll->setFocusPolicy(most > 0 ? Qt::StrongFocus : Qt::NoFocus);
-        // A stop a reader reaches is named: what scrolls is the window's content.
-        if (most > 0 && scroll->accessibleName().isEmpty()) {
-            const QWidget* window = scroll->window();
-            scroll->setAccessibleName(window->windowTitle().isEmpty() ? window->accessibleName()
-                                                                      : window->windowTitle());
-        }
+        // A stop a reader reaches is named for what it does: the window's title, which a reader
+        // has just heard with the window, would be heard twice where it is the window's only stop.
+        if (most > 0 && scroll->accessibleName().isEmpty())
+            scroll->setAccessibleName(QStringLiteral("scrolls with the arrow keys"));
     });
     // A slim bar in the hairline colour, without arrows: the content, not the bar, is the window.
     scroll->verticalScrollBar()->setStyleSheet(

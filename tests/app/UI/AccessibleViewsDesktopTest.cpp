@@ -362,8 +362,8 @@ std::string untold(const AccessibleNode& application, const Stop& stop) {
     }
     if (!stop.focused.empty()) {
         const AccessibleNode* focused = application.find([](const AccessibleNode& n) { return n.has("focused") && n.role != "frame"; });
-        // Where the window scrolls on a small screen, its view, a panel named as the window, is a
-        // stop of Tab too, but the first control holds the focus as it opens.
+        // Where the window scrolls on a small screen, its view, a panel named for its scrolling, is
+        // a stop of Tab too, but the first control holds the focus as it opens.
         if (focused == nullptr || focused->name != stop.focused)
             words += "focus on \"" + (focused != nullptr ? focused->name : std::string("nothing")) +
                      "\", not \"" + stop.focused + "\"; ";
@@ -1072,11 +1072,13 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
                 << "never heard \"" << count << "\" beside its " << figure << "; heard:\n"
                 << heardSince(mark);
         }
-        // Then the control that has the focus, if one has.
+        // Then the control that has the focus, if one has; a window whose only stop is the view
+        // that scrolls its words has them spoken as that stop's own, after its name.
         if (const auto focus = focusNow()) {
             path = focus->path;
+            const bool holdsTheWords = focus->role == "panel";
             const auto heard = reader_->waitToHear([&](const std::string& u) { return says(u, focus->name); },
-                                                   last ? *last : mark);
+                                                   last && !holdsTheWords ? *last : mark);
             EXPECT_TRUE(heard) << "never heard the focus, \"" << focus->name << "\", after the rest; heard:\n"
                                << heardSince(mark);
         }
