@@ -221,7 +221,8 @@ void NumbersRow::setCounts(const Counts& counts) {
         figures << AccessibleViews::readAsOne(*values_[i]->parentWidget());
     }
     // The day's figures are what the window says as it opens.
-    AccessibleViews::describeWindow(*this, figures.join(QStringLiteral(", ")));
+    spoken_ = figures.join(QStringLiteral(", "));
+    AccessibleViews::describeWindow(*this, spoken_);
 }
 
 void NumbersRow::setReduceMotion(bool reduce) {

@@ -82,11 +82,14 @@ public:
                         AnimationDriver& driver = AnimationDriver::shared());
     void setCounts(const Counts& counts);
     void setReduceMotion(bool reduce);
+    // The counts as a reader hears them, each with its name.
+    const QString& spoken() const { return spoken_; }
 
     static std::string runLabel(std::int64_t minutes);
 
 private:
     std::array<RollingNumber*, 5> values_{};
+    QString spoken_;
 };
 
 // The strip and its axis over the mirror model, for the panel's calm body.

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Mind/MindConnection.h"
+#include "UI/AccessibleViews.h"
 #include "UI/DayRhythmStrip.h"
 #include "UI/FocusRing.h"
 #include "UI/HillLandscape.h"
@@ -247,6 +248,13 @@ MirrorPanel::MirrorPanel(MirrorModel& model, InspectModel& inspect, Actions acti
                                                      Theme::quietControl(), std::move(actions.onQuit)));
     }
     layout->addWidget(footer);
+    // The window as the focus enters it from the desktop, on the footer's first button: its heading
+    // and the day's counts.
+    const auto speak = [this, numbers = content_->findChild<NumbersRow*>()] {
+        AccessibleViews::region(*this, QStringLiteral("your rhythm"), numbers != nullptr ? numbers->spoken() : QString());
+    };
+    connect(&model, &MirrorModel::changed, this, speak);
+    speak();
     // A sensing note's banner, made when a tick brings it, is read before the footer too.
     connect(&inspect, &InspectModel::changed, footer,
             [this, footer] { keepAfterInTabOrder(*content_, *footer); });

@@ -176,12 +176,12 @@ void PanelView::apply() {
         calmBody_->show();
     }
     applyFooter();
-    // What the panel says is heard with its title: the nudge's sentence, or the calm line.
+    // What the panel says is heard as the focus enters it: the nudge's sentence, or the calm line.
     const bool nudging = model_.nudge().has_value() && lineOne_;
-    QString words = nudging ? lineOne_->text() : headline_->text();
-    if (const QString more = nudging ? (lineTwo_ ? lineTwo_->text() : QString()) : subline_->text(); !more.isEmpty())
-        words += QLatin1Char(' ') + more;
-    AccessibleViews::describeWindow(*this, words);
+    const QString words = nudging ? lineOne_->text() : headline_->text();
+    const QString more = nudging ? (lineTwo_ ? lineTwo_->text() : QString()) : subline_->text();
+    AccessibleViews::region(*this, words, more);
+    AccessibleViews::describeWindow(*this, more.isEmpty() ? words : words + QLatin1Char(' ') + more);
     // Tab reads the body before the footer, a nudge's body too, though it is made after both.
     keepAfterInTabOrder(*body_, *footer_);
 }
