@@ -263,21 +263,6 @@ public:
 
 constexpr const char* kRegion = "readerRegion";
 constexpr const char* kReadAsOne = "readAsOne";
-constexpr const char* kWindowWords = "windowWords";
-
-// What the view nearest the top of `window` says for it, nearest by depth.
-QString windowWords(const QWidget& window) {
-    std::deque<const QWidget*> next{&window};
-    while (!next.empty()) {
-        const QWidget* widget = next.front();
-        next.pop_front();
-        if (widget != &window && widget->isWindow()) continue;
-        if (widget->property(kWindowWords).isValid()) return widget->property(kWindowWords).toString();
-        for (QObject* child : widget->children())
-            if (auto* below = qobject_cast<QWidget*>(child)) next.push_back(below);
-    }
-    return {};
-}
 
 // The texts of a group read as one, in the order they were laid in, each with its offset in the
 // whole: one space stands between two.
@@ -327,8 +312,6 @@ public:
     }
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && one() && widget()->accessibleName().isEmpty()) return plainText();
-        if (kind == QAccessible::Description && widget()->isWindow() && widget()->accessibleDescription().isEmpty())
-            return windowWords(*widget());
         return QAccessibleWidget::text(kind);
     }
     using ReadOnlyText::text;
@@ -483,16 +466,6 @@ QString readAsOne(QWidget& group) {
         QAccessible::updateAccessibility(&changed);
     }
     return whole;
-}
-
-void describeWindow(QWidget& view, const QString& words) {
-    if (view.property(kWindowWords).isValid() && view.property(kWindowWords).toString() == words) return;
-    // A view below the one that speaks for the window changes nothing a reader hears.
-    const QString before = windowWords(*view.window());
-    view.setProperty(kWindowWords, words);
-    if (windowWords(*view.window()) == before) return;
-    QAccessibleEvent changed(view.window(), QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void install() {

@@ -32,9 +32,4 @@ void region(QWidget& part, const QString& name, const QString& description = {})
 // text the reader is handed.
 QString readAsOne(QWidget& group);
 
-// What the window around `view` says, in a sentence or two, which a reader speaks with its title
-// as the window opens and again when it changes: a step's question, the nudge's sentence, the day's
-// figures. The view nearest the window's top speaks for it.
-void describeWindow(QWidget& view, const QString& words);
-
 }  // namespace quillfen::AccessibleViews

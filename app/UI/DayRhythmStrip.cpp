@@ -220,9 +220,8 @@ void NumbersRow::setCounts(const Counts& counts) {
         values_[i]->setValue(values[i]);
         figures << AccessibleViews::readAsOne(*values_[i]->parentWidget());
     }
-    // The day's figures are what the window says as it opens.
+    // The day's figures are what the window says as it opens (the rhythm window's region holds them).
     spoken_ = figures.join(QStringLiteral(", "));
-    AccessibleViews::describeWindow(*this, spoken_);
 }
 
 void NumbersRow::setReduceMotion(bool reduce) {

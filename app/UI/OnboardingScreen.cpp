@@ -782,8 +782,8 @@ void OnboardingScreen::refresh() {
     }
 }
 
-// Each step is a region a reader enters with the focus: named by its question, described by its
-// text. The window says which step shows, of how many, and what it asks.
+// Each step is a region a reader enters with the focus: named by its question and which step it
+// is, of how many, described by its text.
 void OnboardingScreen::refreshSpokenStep() {
     for (OnboardingBeat beat : kAllOnboardingBeats) {
         QWidget* page = frame(beat).page;
@@ -795,14 +795,12 @@ void OnboardingScreen::refreshSpokenStep() {
         QString name = ViewBuilding::text(OnboardingBeats::headline(beat));
         if (name.isEmpty()) name = ViewBuilding::text(OnboardingBeats::eyebrow(beat));
         if (name.isEmpty()) name = description;
-        AccessibleViews::region(*page, name, name == description ? QString() : description);
+        // Which step shows, of how many, is heard with the step's name.
+        const QString shown = name;
+        if (topLine_->isVisibleTo(this) && beat == model_->beat())
+            name += QStringLiteral(", ") + marks_->accessibleName();
+        AccessibleViews::region(*page, name, shown == description ? QString() : description);
     }
-    QWidget* page = frame(model_->beat()).page;
-    QStringList words;
-    if (topLine_->isVisibleTo(this)) words << marks_->accessibleName();
-    words << page->accessibleName() << page->accessibleDescription();
-    words.removeAll(QString());
-    AccessibleViews::describeWindow(*this, words.join(QStringLiteral(". ")));
 }
 
 void OnboardingScreen::refreshTopLine() {

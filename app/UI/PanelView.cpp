@@ -181,7 +181,6 @@ void PanelView::apply() {
     const QString words = nudging ? lineOne_->text() : headline_->text();
     const QString more = nudging ? (lineTwo_ ? lineTwo_->text() : QString()) : subline_->text();
     AccessibleViews::region(*this, words, more);
-    AccessibleViews::describeWindow(*this, more.isEmpty() ? words : words + QLatin1Char(' ') + more);
     // Tab reads the body before the footer, a nudge's body too, though it is made after both.
     keepAfterInTabOrder(*body_, *footer_);
 }

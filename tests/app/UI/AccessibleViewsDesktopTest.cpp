@@ -144,16 +144,15 @@ TEST(AccessibleViews,
     QAccessible::installUpdateHandler(nullptr);
 }
 
-// A group read as one, a region and a window's words: each told to the reader once per change
-// of what it hands over, and never when nothing changed.
-TEST(AccessibleViews, AGroupARegionAndAWindowsWordsAreToldOncePerChangeAndNeverWhenNothingChanged) {
+// A group read as one and a region: each told to the reader once per change of what it hands
+// over, and never when nothing changed.
+TEST(AccessibleViews, AGroupAndARegionAreToldOncePerChangeAndNeverWhenNothingChanged) {
     const auto& session = test::DesktopSession::current();
     test::ScopedEnv alwaysOn("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     test::AccessibilityBus a11y(session.bus(), session.display());
     ASSERT_TRUE(test::spinUntil([] { return QAccessible::isActive(); }));
     QWidget window;
     auto* view = new QWidget(&window);
-    auto* inner = new QWidget(view);
     auto* count = new QWidget(view);
     auto* figure = new QLabel(QStringLiteral("40"), count);
     new QLabel(QStringLiteral("pulls today"), count);
@@ -178,14 +177,6 @@ TEST(AccessibleViews, AGroupARegionAndAWindowsWordsAreToldOncePerChangeAndNeverW
              AccessibleViews::readAsOne(*count);
          },
          count, QAccessible::NameChanged, 1, "41 pulls today"},
-        {"a window's words first said", [&] { AccessibleViews::describeWindow(*view, "Three hours."); }, &window,
-         QAccessible::DescriptionChanged, 1, "Three hours."},
-        {"the same words again", [&] { AccessibleViews::describeWindow(*view, "Three hours."); }, &window,
-         QAccessible::DescriptionChanged, 0, "Three hours."},
-        {"a view below the one that speaks", [&] { AccessibleViews::describeWindow(*inner, "Deeper."); }, &window,
-         QAccessible::DescriptionChanged, 0, "Three hours."},
-        {"the window's words changed", [&] { AccessibleViews::describeWindow(*view, "Four hours."); }, &window,
-         QAccessible::DescriptionChanged, 1, "Four hours."},
         {"a region named", [&] { AccessibleViews::region(*part, "the day"); }, part, QAccessible::NameChanged, 1,
          "the day"},
         {"the same region again", [&] { AccessibleViews::region(*part, "the day"); }, part, QAccessible::NameChanged,
@@ -307,7 +298,8 @@ struct Sought {
     bool checked;
 };
 
-// What a window says as it opens, as the reader is handed it: a part of its description.
+// What a window says as it opens, as the reader is handed it: a part of the name or description of
+// a region it shows, which the reader speaks as the focus enters it.
 struct Told {
     std::string frame, part;
 };
@@ -356,8 +348,10 @@ std::string untold(const AccessibleNode& application, const Stop& stop) {
     for (const Told& t : stop.told) {
         bool found = false;
         for (const AccessibleNode* frame : showing(application))
-            found = found || (frame->role == "frame" && frame->name == t.frame &&
-                              frame->description.find(t.part) != std::string::npos);
+            if (frame->role == "frame" && frame->name == t.frame)
+                for (const AccessibleNode* region : showing(*frame))
+                    found = found || (region->role == "panel" &&
+                                      (region->name + " " + region->description).find(t.part) != std::string::npos);
         if (!found) words += "\"" + t.frame + "\" saying \"" + t.part + "\"; ";
     }
     if (!stop.focused.empty()) {
@@ -371,12 +365,13 @@ std::string untold(const AccessibleNode& application, const Stop& stop) {
     return words;
 }
 
-// The texts of the region named `region` that show but that a reader, keeping each text's state
-// as the events told it, would still take for hidden, or was told of more than once.
+// The texts of the region whose name starts with `region` that show but that a reader, keeping
+// each text's state as the events told it, would still take for hidden, or was told of more than
+// once.
 std::string toldHidden(const AccessibleNode& application, const std::string& region, test::AccessibleEvents& ear) {
     std::vector<const AccessibleNode*> texts;
     for (const AccessibleNode* node : showing(application))
-        if (node->role == "panel" && node->name == region)
+        if (node->role == "panel" && node->name.rfind(region, 0) == 0)
             for (const AccessibleNode* below : showing(*node))
                 if (below->role == "label") texts.push_back(below);
     if (texts.empty()) return "no text shows in \"" + region + "\"";
@@ -417,13 +412,13 @@ std::vector<WindowCase> windowCases() {
             {first, "panel", "This one found its shape here.", "It will stay the same on this computer."},
             // The window scrolls on this small screen, and still opens on the step's first button.
             {first, "scroll bar", ""}},
-           {{first, "step 1 of 7. This one found its shape here.. It will stay the same"}},
+           {{first, "This one found its shape here., step 1 of 7 It will stay the same"}},
            primary(Beat::recognition)},
           {{primary(Beat::recognition), primary(Beat::reading), primary(Beat::workSources)},
            {{first, "push button", "Allow Calendar rhythm"},
             {first, "push button", "Allow Weather nearby"},
             {first, "panel", "It can understand a little more.", "Neither is needed."}},
-           {{first, "step 4 of 7. It can understand a little more.. Neither is needed."}},
+           {{first, "It can understand a little more., step 4 of 7 Neither is needed."}},
            "Allow Calendar rhythm"},
           {{primary(Beat::optionalContext)},
            {{first, "radio button", "When effort stops changing", "Rare, but", true},
@@ -435,7 +430,7 @@ std::vector<WindowCase> windowCases() {
           {{"Never, until I ask"}, {{first, "radio button", "Never, until I ask", "", true}}},
           {{primary(Beat::boundary)},
            {{first, "panel", "One possible moment", "\u201C"}},
-           {{first, "One possible moment. \u201C"}},
+           {{first, "One possible moment, step "}, {first, " of 7 \u201C"}},
            primary(Beat::oneMoment)},
           {{std::string(*OnboardingBeats::secondaryAction(Beat::oneMoment)), "write your own day",
             "write your own move"},
@@ -446,7 +441,7 @@ std::vector<WindowCase> windowCases() {
             {first, "panel", "the day"},
             {first, "panel", "what I\u2019ll do \u2014 pick a few"},
             {first, "panel", "Your own words", "When I\u2019ve had"}},
-           {{first, "Your own words. When I\u2019ve had"}}},
+           {{first, "Your own words, step "}, {first, " of 7 When I\u2019ve had"}}},
           // The last step's texts show to a reader's review as they show on the screen, and a
           // reader that keeps their states from the events hears that they now show.
           {{std::string(*OnboardingBeats::secondaryAction(Beat::promise))},
