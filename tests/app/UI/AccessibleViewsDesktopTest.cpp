@@ -21,6 +21,7 @@
 #include "Onboarding/OnboardingFlow.h"
 #include "Promise/PromiseCatalog.h"
 #include "Support/Iso8601.h"
+#include "Support/Text.h"
 #include "UI/AccessibleViews.h"
 #include "UI/DayRhythmStrip.h"
 #include "UI/GroundingView.h"
@@ -315,16 +316,29 @@ struct Stop {
     std::string shown = {};
 };
 
-struct WindowCase {
+// A window opened as a person opens it and walked a step at a time.
+template <typename Step>
+struct WindowWalk {
     const char* window;
     // The application's arguments, and NAME=value for a variable of its environment.
     std::vector<std::string> arguments;
     bool promised;
-    std::vector<Stop> stops;
+    std::vector<Step> steps;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* out) {
+template <typename Step>
+void PrintTo(const WindowWalk<Step>& c, std::ostream* out) {
     *out << c.window;
+}
+
+using WindowCase = WindowWalk<Stop>;
+
+// A case's words as a test's name, which takes letters and digits only.
+std::string caseName(const char* words) {
+    std::string name;
+    for (const char* c = words; *c != '\0'; ++c)
+        if (Text::isAsciiLetterOrDigit(*c)) name += *c;
+    return name;
 }
 
 std::string missing(const AccessibleNode& application, const std::vector<Sought>& sought) {
@@ -586,7 +600,7 @@ protected:
 class ScreenReaderDesktop : public ReaderDesktopOf<WindowCase> {};
 
 TEST_P(ScreenReaderDesktop, EveryWindowControlTextAndDrawingIsNamedAndReadAsWhatItIs) {
-    for (const Stop& stop : GetParam().stops) {
+    for (const Stop& stop : GetParam().steps) {
         std::optional<test::AccessibleEvents> ear;
         if (!stop.shown.empty()) {
             ear.emplace(app_->pid(), env_);
@@ -752,18 +766,12 @@ std::vector<ClosingCase> closingCases() {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReaderAfterClosing, ::testing::ValuesIn(closingCases()),
                          [](const ::testing::TestParamInfo<ClosingCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
+                             return caseName(info.param.what);
                          });
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenReaderDesktop, ::testing::ValuesIn(windowCases()),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.window; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
+                             return caseName(info.param.window);
                          });
 
 TEST(ScreenReaderLog, ReadsEveryUtteranceAsOrca43And48WriteItAndWaitsForOneStillBeingWritten) {
@@ -896,16 +904,7 @@ struct HeardStep {
     std::vector<std::string> counts;
 };
 
-struct HeardCase {
-    const char* window;
-    std::vector<std::string> arguments;
-    bool promised;
-    std::vector<HeardStep> steps;
-};
-
-void PrintTo(const HeardCase& c, std::ostream* out) {
-    *out << c.window;
-}
+using HeardCase = WindowWalk<HeardStep>;
 
 std::vector<HeardCase> heardCases() {
     const std::string first = "Tavryn, first start", rhythm = "Tavryn, your rhythm";
@@ -1109,10 +1108,7 @@ TEST_P(HeardThroughOrca, EachWindowAndStepOpenedByKeyboardIsHeardAsItShows) {
 
 INSTANTIATE_TEST_SUITE_P(Heard, HeardThroughOrca, ::testing::ValuesIn(heardCases()),
                          [](const ::testing::TestParamInfo<HeardCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.window; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
+                             return caseName(info.param.window);
                          });
 
 }  // namespace
